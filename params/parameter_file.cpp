@@ -1,0 +1,1 @@
+#include "params/parameter_file.h"

@@ -1,0 +1,46 @@
+#pragma once
+// The parameter file "Quifile.dat" and its keyword lookups. Every lookup reads
+// the file again from its first record; the first record whose first n
+// characters equal the key (n = the key's length) supplies the value.
+
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+#include "textio/input_fields.h"
+
+namespace quilar {
+
+struct ParameterFile {
+  std::FILE* stream = nullptr;
+};
+
+enum class OpenStatus { kOpened, kCannotOpen };
+
+// Opens `path` for reading. A missing file, one that cannot be read, and one that
+// is not a regular file (a directory, for example) all give kCannotOpen.
+OpenStatus OpenParameterFile(ParameterFile& file, const char* path);
+
+enum class LookupStatus {
+  kFound,          // a record matched and its value was stored in the target
+  kNotFound,       // no record matched (or code 26 ended the reading): target unchanged
+  kMalformed,      // the matching record's value cannot be read as its kind
+  kDeviceFailure,  // the file could not be read while looking for the key
+};
+
+// Where the matching record was found, for tools that explain a lookup.
+struct LookupTrace {
+  long line_number = 0;  // 1-based number of the record that matched, 0 when none
+  std::string_view record;  // its data (valid until the next lookup)
+};
+
+LookupStatus LookupText(ParameterFile& file, std::string_view key, TextValue& target,
+                        LookupTrace* trace = nullptr);
+LookupStatus LookupInteger(ParameterFile& file, std::string_view key, std::int32_t& target,
+                           LookupTrace* trace = nullptr);
+LookupStatus LookupReal(ParameterFile& file, std::string_view key, double& target,
+                        LookupTrace* trace = nullptr);
+
+void CloseParameterFile(ParameterFile& file);
+
+}  // namespace quilar

@@ -1,0 +1,1 @@
+#include "textio/formatted_write.h"

@@ -1,0 +1,1 @@
+#include "textio/input_fields.h"

@@ -1,0 +1,38 @@
+#pragma once
+// Input field editing of the parameter file: records, the key buffer and the
+// fixed-column value fields (text columns 10-21, integer 10-18, real 10-16).
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace quilar {
+
+// The data of a record: its characters up to the first carriage return or line
+// feed (a record passed in may or may not still hold its terminators).
+std::string_view RecordData(std::string_view record);
+
+// The first n characters of the record data, blanks where it is shorter.
+void ReadKeyBuffer(std::string_view data, std::size_t n, char* buffer);
+
+enum class FieldStatus {
+  kValue,      // the field gave a value (0 for an empty numeric field)
+  kMalformed,  // the field cannot be read as its kind
+  kEndOfFile,  // a character of code 26 ended the reading like an end of file
+};
+
+using TextValue = std::array<char, 12>;
+
+// Columns 10 to 21, exactly; blanks where the data ends early. Cannot fail.
+TextValue ReadTextField(std::string_view data);
+
+// Columns 10 to 18 as a signed 32-bit integer. `value` is set only for kValue.
+FieldStatus ReadIntegerField(std::string_view data, std::int32_t& value);
+
+// Columns 10 to 16 as a real with four implied decimals, correctly rounded to the
+// nearest double. `value` is set only for kValue. Never raises a floating-point
+// exception flag that the caller could see.
+FieldStatus ReadRealField(std::string_view data, double& value);
+
+}  // namespace quilar

@@ -1,0 +1,33 @@
+#pragma once
+// Fixed-width fields of the program's formats. Each function appends exactly
+// the field's characters to `out`.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quilar {
+
+// Integer text: a minus sign for a negative value, then the digits; zero is "0".
+void AppendIntegerText(std::string& out, std::int32_t value);
+
+// Iw: integer text right-justified in `width`; w asterisks when it does not fit.
+void AppendIntegerField(std::string& out, std::int32_t value, int width);
+
+// E15.7 of a single-precision value.
+void AppendE15_7(std::string& out, float value);
+
+// G12.5 of a double-precision value.
+void AppendG12_5(std::string& out, double value);
+
+// A: the text exactly as stored.
+void AppendTextField(std::string& out, std::string_view text);
+
+// Aw: a w-character field; a shorter item is preceded by blanks, a longer one cut.
+void AppendTextField(std::string& out, std::string_view text, int width);
+
+// Non-finite value in a field of `width`: "1#INF", "1#IND", "1#QNAN" or "1#SNAN",
+// then points up to the width.
+void AppendNonFinite(std::string& out, double value, int width);
+
+}  // namespace quilar
