@@ -1,1 +1,77 @@
 #pragma once
+// The parameter set of a run: which keys are read, in which order, of which
+// kind, under which conditions, into which member of the ModelState; and the
+// derivation of the buffer power B and the effective diffusion coefficient DE.
+//
+// The intake runs in three blocks at their places in the run: the result file's
+// name and the layer count before the banner; the switches, the soil parameters,
+// the derivation and the uptake parameters after it; the time control after the
+// initial state.
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "model/model_state.h"
+#include "params/parameter_file.h"
+
+namespace quilar {
+
+enum class ParameterKind { kText, kInteger, kReal };
+
+struct ParameterInfo {
+  const char* key;  // exactly as looked up (its length is the key's length)
+  ParameterKind kind;
+  std::array<char, 12> ModelState::*text;
+  std::int32_t ModelState::*integer;
+  double ModelState::*real;
+  const char* meaning;  // what the value is for, in a few words
+  const char* unit;     // "" when the value has no unit
+};
+
+// All 29 parameters in the order of their lookups.
+std::span<const ParameterInfo> Parameters();
+
+// Whether the parameter is looked up at all for the switches already read (B only
+// when SWE is 2, DE only when SWF is 0).
+bool IsLookedUp(const ParameterInfo& parameter, const ModelState& state);
+
+// Seen by tools that explain the intake: every lookup and what it gave.
+struct IntakeObserver {
+  virtual ~IntakeObserver() = default;
+  virtual void OnLookup(const ParameterInfo& parameter, LookupStatus status,
+                        const LookupTrace& trace) = 0;
+};
+
+// The intake's outcome: every lookup done, or the first that could not be.
+struct IntakeResult {
+  LookupStatus status = LookupStatus::kFound;  // kMalformed or kDeviceFailure end the run
+  const ParameterInfo* parameter = nullptr;    // the lookup that failed
+  bool ok() const {
+    return status != LookupStatus::kMalformed && status != LookupStatus::kDeviceFailure;
+  }
+};
+
+// Block one: FILE, then INC and AGE (both set to 0 first).
+IntakeResult ReadNameAndLayerCount(ParameterFile& file, ModelState& state,
+                                   IntakeObserver* observer = nullptr);
+
+// Block two, first half: the six switches and the soil parameters up to Kd.
+IntakeResult ReadSoilParameters(ParameterFile& file, ModelState& state,
+                                IntakeObserver* observer = nullptr);
+
+// B and DE from the switches SWE and SWF.
+void DeriveSoilProperties(ModelState& state);
+
+// The lines "B =" and "DE =".
+void PrintSoilProperties(const ModelState& state);
+
+// Block two, second half: UP, R, LI, IMAX, KM, CMIN.
+IntakeResult ReadUptakeParameters(ParameterFile& file, ModelState& state,
+                                  IntakeObserver* observer = nullptr);
+
+// Block three: DELTA, FTD, PRDELH (then PRDEL), FINTIM (then FINSEC).
+IntakeResult ReadTimeControl(ParameterFile& file, ModelState& state,
+                             IntakeObserver* observer = nullptr);
+
+}  // namespace quilar

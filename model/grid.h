@@ -1,0 +1,13 @@
+#pragma once
+// The radial layer grid: the soil cylinder of volume V around a root of radius R
+// and length LI, cut into INC concentric layers of equal thickness.
+
+#include "model/model_state.h"
+
+namespace quilar {
+
+// Fills RSOIL, THILAY, VOLLAY, OPPLAY, DISLAY, VOLR, OPPR, VOLLIQ and VOLSOL from
+// V, LI, R, INC and T. The per-layer arrays must be allocated.
+void BuildGrid(ModelState& state);
+
+}  // namespace quilar

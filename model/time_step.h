@@ -1,0 +1,22 @@
+#pragma once
+// The three decisions of a pass that concern time: whether it is a print time,
+// how long the next step is, and when the run ends.
+
+#include "model/model_state.h"
+
+namespace quilar {
+
+// Sets the output-due flag: the first pass, a pass whose last advance reached or
+// passed a multiple of PRDEL, and a pass that begins beyond FINSEC are print times.
+void DecidePrintTime(ModelState& state);
+
+// Chooses DELT: DELTA, reduced by the factor 0.9 the smallest number of times
+// that keeps every pool from moving more than FTD of its content in one step.
+// Ends the run when a bound cannot be met by any step.
+void ChooseTimeStep(ModelState& state);
+
+// Sets the finish flag when TIME has reached FINSEC, then advances the clock by
+// DELT. Ends the run when the clock of a pass that is not the last stands still.
+void AdvanceClock(ModelState& state);
+
+}  // namespace quilar

@@ -1,0 +1,45 @@
+#pragma once
+// The result file: a header line with the twelve characters of FILE, then one
+// line per recorded column, its label and its value at every print time in E15.7
+// fields, each line ended by CR LF.
+//
+// The file is replaced atomically: it is written under a temporary name in the
+// same folder and renamed over the target only when it is complete, so an
+// existing file of that name is never left half-written.
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "results/result_table.h"
+
+namespace quilar {
+
+// The name of the result file: the twelve characters of FILE up to the first code
+// 0, without leading and trailing blanks.
+std::string ResultFileName(const std::array<char, 12>& file);
+
+// Leading and trailing blanks (spaces) removed.
+std::string TrimBlanks(std::string_view text);
+
+enum class NameStatus { kNamed, kInputEnded };
+
+// When `name` is empty, takes the first command-line argument (trimmed), and when
+// that is missing or blank asks on the console until a line of standard input
+// gives a name. kInputEnded when standard input ends first.
+NameStatus ObtainResultFileName(std::string& name, int argc, char** argv, std::FILE* input);
+
+struct WriteOutcome {
+  bool ok = true;
+  const char* operation = "";  // what failed: "create", "write", "rename", ...
+  int error = 0;               // errno of the failure
+};
+
+// Writes the header and the column lines of the table to the file `path`.
+WriteOutcome WriteResultFile(const std::string& path, const std::array<char, 12>& file,
+                             const ResultTable& table);
+
+// Appends the column lines c = first..last of the table (1-based) to `out`.
+void AppendColumnLine(std::string& out, const ResultTable& table, std::int32_t c);
+
+}  // namespace quilar
