@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what building and testing QUILAR needs, from Debian's packages.
+set -euo pipefail
+packages=(g++ cmake make libgtest-dev python3)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq "${missing[@]}"
+fi
