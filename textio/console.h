@@ -29,4 +29,9 @@ bool FinishConsole();
 // model arithmetic (never console code).
 void FinishConsoleFromSignal();
 
+// Points the console at another file descriptor and starts it afresh: nothing
+// buffered, no line end pending, no write failure recorded. The program itself
+// always writes to standard output; tests give it a file of their own.
+void SetConsoleDescriptor(int fd);
+
 }  // namespace quilar

@@ -8,6 +8,10 @@
 
 namespace quilar {
 
+// Integer text into `out`, which has room for its at most 11 characters
+// ("-2147483648"); returns the end of the text.
+char* PutIntegerText(char* out, std::int32_t value);
+
 // Integer text: a minus sign for a negative value, then the digits; zero is "0".
 void AppendIntegerText(std::string& out, std::int32_t value);
 
@@ -29,5 +33,16 @@ void AppendTextField(std::string& out, std::string_view text, int width);
 // Non-finite value in a field of `width`: "1#INF", "1#IND", "1#QNAN" or "1#SNAN",
 // then points up to the width.
 void AppendNonFinite(std::string& out, double value, int width);
+
+// Whether the value is an infinity or a NaN, judged by its bits alone so that no
+// floating-point exception flag can be raised (a signalling NaN included).
+bool IsNonFinite(double value);
+bool IsNonFinite(float value);
+
+// The text of a non-finite value: "1#INF" for an infinity, "1#IND" for the NaN of
+// invalid arithmetic (sign bit and only the top fraction bit set), "1#QNAN" for
+// another NaN with the top fraction bit set, "1#SNAN" for one with it clear.
+std::string_view NonFiniteName(double value);
+std::string_view NonFiniteName(float value);
 
 }  // namespace quilar
