@@ -113,16 +113,15 @@ TEST_F(ResultFile, FailedWriteKeepsTheOldFile) {
   const fs::path path = folder / "res.out";
   std::ofstream(path) << "old content";
   // A file size limit makes the write fail part of the way through.
-  EXPECT_EXIT(
-      {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        const WriteOutcome outcome = WriteResultFile(path, Twelve("res.out"), Table(2000));
-        std::fprintf(stderr, "%s\n", outcome.operation);
-        _exit(outcome.ok ? 0 : 3);
-      },
-      ::testing::ExitedWithCode(3), "write");
+  const auto write_with_limit = [&] {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const WriteOutcome outcome = WriteResultFile(path, Twelve("res.out"), Table(2000));
+    std::fprintf(stderr, "%s\n", outcome.operation);
+    _exit(outcome.ok ? 0 : 3);
+  };
+  EXPECT_EXIT(write_with_limit(), ::testing::ExitedWithCode(3), "write");
   EXPECT_EQ("old content", Slurp(path));
   EXPECT_EQ(std::vector<std::string>{"res.out"}, Entries());
 }
