@@ -1,1 +1,200 @@
 #include "params/parameter_file.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace quilar {
+namespace {
+
+// What a lookup knows of the record it is reading. A record may run across
+// many reads of the file, so only counts, the comparison with the key so far
+// and the first kKeptRecordBytes of its data are held.
+struct RecordInHand {
+  std::size_t data_length = 0;  // characters of data seen so far
+  std::size_t kept = 0;         // of them, kept in ParameterFile::kept
+  std::size_t compared = 0;     // key characters compared with the data so far
+  bool differs = false;         // the key buffer cannot equal the key any more
+  bool data_ended = false;      // a carriage return has ended the data
+  bool started = false;         // a character of this record has been read
+};
+
+enum class ScanResult { kMatched, kEnd, kDeviceFailure };
+
+// Takes the next piece of a record's data: compares it with the key as far as
+// the key buffer reaches, and keeps the first characters while the record can
+// still match (a record that cannot is never needed again).
+void TakeData(ParameterFile& file, std::string_view key, const char* data, std::size_t length,
+              RecordInHand& record) {
+  record.data_length += length;
+  if (!record.differs && record.compared < key.size()) {
+    const std::size_t n = std::min(length, key.size() - record.compared);
+    record.differs = std::memcmp(data, key.data() + record.compared, n) != 0;
+    record.compared += n;
+  }
+  if (!record.differs && record.kept < file.kept.size()) {
+    const std::size_t n = std::min(length, file.kept.size() - record.kept);
+    std::memcpy(file.kept.data() + record.kept, data, n);
+    record.kept += n;
+  }
+}
+
+// The key buffer equals the key when the data compared so far matched and the
+// key holds blanks wherever the data was too short to reach.
+bool KeyMatches(std::string_view key, const RecordInHand& record) {
+  return !record.differs && key.find_first_not_of(' ', record.compared) == std::string_view::npos;
+}
+
+// The first record start in [p, end) whose data begins with `first`, p itself
+// being a record start; nullptr when the block holds none. Every other record
+// differs from the key in its first place, so none of it needs reading.
+const char* NextCandidate(const char* p, const char* end, char first) {
+  if (*p == first) return p;
+  for (const char* from = p;;) {
+    const auto* hit = static_cast<const char*>(std::memchr(from, first, end - from));
+    if (hit == nullptr) return nullptr;
+    if (hit[-1] == '\n') return hit;
+    const auto* lf = static_cast<const char*>(std::memchr(hit, '\n', end - hit));
+    if (lf == nullptr || lf + 1 == end) return nullptr;
+    from = lf + 1;
+  }
+}
+
+// Reads the file from its first record, one record per line feed (a last line
+// without one included), until a record's key buffer equals the key. The file
+// streams through a fixed buffer, so neither a long record nor a long file is
+// ever held whole. `line` receives the 1-based number of the matching record.
+ScanResult FindRecord(ParameterFile& file, std::string_view key, RecordInHand& record, long& line) {
+  if (file.stream == nullptr || std::fseek(file.stream, 0, SEEK_SET) != 0) {
+    return ScanResult::kDeviceFailure;
+  }
+  std::clearerr(file.stream);
+  record = {};
+  line = 0;
+  // A key that does not begin with a blank can only match a record whose data
+  // begins with the same character; the others are passed over in bulk.
+  const bool skip = !key.empty() && key.front() != ' ';
+  for (;;) {
+    const std::size_t got = std::fread(file.buffer.data(), 1, file.buffer.size(), file.stream);
+    const char* p = file.buffer.data();
+    const char* const end = p + got;
+    while (p < end) {
+      if (skip && !record.started) {
+        const char* const candidate = NextCandidate(p, end, key.front());
+        line += std::count(p, candidate != nullptr ? candidate : end, '\n');
+        if (candidate == nullptr) {
+          // A record cut off by the end of the block cannot match either.
+          record.started = end[-1] != '\n';
+          record.differs = record.started;
+          break;
+        }
+        p = candidate;
+      }
+      const auto* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
+      const char* const stop = lf != nullptr ? lf : end;
+      record.started = true;
+      if (!record.data_ended && !record.differs) {
+        const auto* cr = static_cast<const char*>(std::memchr(p, '\r', stop - p));
+        TakeData(file, key, p, (cr != nullptr ? cr : stop) - p, record);
+        record.data_ended = cr != nullptr;
+      }
+      if (lf == nullptr) break;
+      ++line;
+      if (KeyMatches(key, record)) return ScanResult::kMatched;
+      record = {};
+      p = lf + 1;
+    }
+    if (got < file.buffer.size()) {
+      // Records complete before a read failure still count; the one cut off
+      // by it does not, because its end was never reached.
+      if (std::ferror(file.stream)) return ScanResult::kDeviceFailure;
+      if (!record.started) return ScanResult::kEnd;
+      ++line;
+      return KeyMatches(key, record) ? ScanResult::kMatched : ScanResult::kEnd;
+    }
+  }
+}
+
+// One lookup of any kind: find the first matching record, then read its value
+// field. A malformed value is reported; code 26 in the field ends the lookup
+// like the end of the file, leaving the target as it was.
+template <typename ReadValue>
+LookupStatus Lookup(ParameterFile& file, std::string_view key, LookupTrace* trace,
+                    ReadValue read_value) {
+  if (trace != nullptr) *trace = {};
+  RecordInHand record;
+  long line = 0;
+  switch (FindRecord(file, key, record, line)) {
+    case ScanResult::kEnd:
+      return LookupStatus::kNotFound;
+    case ScanResult::kDeviceFailure:
+      return LookupStatus::kDeviceFailure;
+    case ScanResult::kMatched:
+      break;
+  }
+  // The kept characters reach beyond column 21, so every field reads from them
+  // exactly what it would read from the whole record.
+  const std::string_view data(file.kept.data(), record.kept);
+  if (trace != nullptr) *trace = {line, data, record.data_length};
+  switch (read_value(data)) {
+    case FieldStatus::kValue:
+      return LookupStatus::kFound;
+    case FieldStatus::kMalformed:
+      return LookupStatus::kMalformed;
+    case FieldStatus::kEndOfFile:
+      return LookupStatus::kNotFound;
+  }
+  return LookupStatus::kMalformed;
+}
+
+}  // namespace
+
+// Opens the file for reading; only a regular file is a parameter file, so a
+// directory or a device is refused like a missing file.
+OpenStatus OpenParameterFile(ParameterFile& file, const char* path) {
+  CloseParameterFile(file);
+  std::FILE* stream = std::fopen(path, "rb");
+  if (stream == nullptr) return OpenStatus::kCannotOpen;
+  struct stat info {};
+  if (fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::fclose(stream);
+    return OpenStatus::kCannotOpen;
+  }
+  // The lookups read in large blocks of their own; a stream buffer would only
+  // copy them once more.
+  std::setvbuf(stream, nullptr, _IONBF, 0);
+  file.stream = stream;
+  return OpenStatus::kOpened;
+}
+
+// Text lookup: columns 10 to 21 of the matching record, which cannot fail.
+LookupStatus LookupText(ParameterFile& file, std::string_view key, TextValue& target,
+                        LookupTrace* trace) {
+  return Lookup(file, key, trace, [&target](std::string_view data) {
+    target = ReadTextField(data);
+    return FieldStatus::kValue;
+  });
+}
+
+// Integer lookup: columns 10 to 18 of the matching record.
+LookupStatus LookupInteger(ParameterFile& file, std::string_view key, std::int32_t& target,
+                           LookupTrace* trace) {
+  return Lookup(file, key, trace,
+                [&target](std::string_view data) { return ReadIntegerField(data, target); });
+}
+
+// Real lookup: columns 10 to 16 of the matching record.
+LookupStatus LookupReal(ParameterFile& file, std::string_view key, double& target,
+                        LookupTrace* trace) {
+  return Lookup(file, key, trace,
+                [&target](std::string_view data) { return ReadRealField(data, target); });
+}
+
+// Closes the file; it was only read, so it is left as it was.
+void CloseParameterFile(ParameterFile& file) {
+  if (file.stream != nullptr) std::fclose(file.stream);
+  file.stream = nullptr;
+}
+
+}  // namespace quilar

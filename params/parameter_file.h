@@ -3,6 +3,8 @@
 // the file again from its first record; the first record whose first n
 // characters equal the key (n = the key's length) supplies the value.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
@@ -11,8 +13,16 @@
 
 namespace quilar {
 
+// A lookup streams the file through a buffer of this size and keeps only the
+// first characters of the record in hand: enough for every field and for a
+// tool that shows the record, however long the record or the file may be.
+inline constexpr std::size_t kParameterReadBytes = 64 * 1024;
+inline constexpr std::size_t kKeptRecordBytes = 256;
+
 struct ParameterFile {
   std::FILE* stream = nullptr;
+  std::array<char, kKeptRecordBytes> kept{};  // data of the record in hand, cut
+  std::array<char, kParameterReadBytes> buffer{};
 };
 
 enum class OpenStatus { kOpened, kCannotOpen };
@@ -28,10 +38,13 @@ enum class LookupStatus {
   kDeviceFailure,  // the file could not be read while looking for the key
 };
 
-// Where the matching record was found, for tools that explain a lookup.
+// Where the matching record was found, for tools that explain a lookup. It is
+// filled whenever a record matched the key, also when its value was malformed
+// or ended by code 26.
 struct LookupTrace {
-  long line_number = 0;  // 1-based number of the record that matched, 0 when none
-  std::string_view record;  // its data (valid until the next lookup)
+  long line_number = 0;     // 1-based number of the record that matched, 0 when none
+  std::string_view record;  // its data, at most kKeptRecordBytes (valid until the next lookup)
+  std::size_t record_length = 0;  // the full length of its data
 };
 
 LookupStatus LookupText(ParameterFile& file, std::string_view key, TextValue& target,
