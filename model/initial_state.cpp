@@ -45,8 +45,8 @@ void SetInitialState(ModelState& s) {
     for (int k = 1; k <= inc; ++k) s.XO[k] = (s.VOLLAY[k] / (s.V - s.VOLR)) * 1.0E6;
   }
 
-  for (std::vector<double>* array : {&s.EXR, &s.DXR, &s.MXR, &s.UXR, &s.OXR, &s.SXR, &s.EXA,
-                                     &s.DXA, &s.MXA, &s.UXA, &s.OXA, &s.SXA}) {
+  for (std::vector<double>* array : {&s.EXR, &s.DXR, &s.MXR, &s.UXR, &s.OXR, &s.SXR, &s.EXA, &s.DXA,
+                                     &s.MXA, &s.UXA, &s.OXA, &s.SXA}) {
     std::fill(array->begin(), array->end(), 0.0);
   }
   s.TOTRT = 0.0;

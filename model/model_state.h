@@ -68,10 +68,10 @@ struct ModelState {
   int first_pass = 1;       // no print time has been decided yet
 
   // Grid.
-  double RSOIL = 0.0;   // outer radius of the soil cylinder
-  double THILAY = 0.0;  // thickness of every layer
-  double VOLR = 0.0;    // volume of the root
-  double OPPR = 0.0;    // area of the root surface
+  double RSOIL = 0.0;          // outer radius of the soil cylinder
+  double THILAY = 0.0;         // thickness of every layer
+  double VOLR = 0.0;           // volume of the root
+  double OPPR = 0.0;           // area of the root surface
   std::vector<double> VOLLAY;  // 1..INC+1: volume of layer k; INC+1 the root
   std::vector<double> OPPLAY;  // 1..INC+1: area of face k-1; INC+1 the root surface
   std::vector<double> DISLAY;  // 1..INC: distance from the root surface to the layer middle

@@ -70,17 +70,17 @@ void ChooseTimeStep(ModelState& s) {
   if (inc == 1) {
     sumliq[1] = ((exr0 + uxr) + std::fabs(oxr[1])) + std::fabs(sxr[1]);
   } else {
-    sumliq[1] = (((std::fabs(dxr[1]) + std::fabs(mxr[1])) + exr0) + std::fabs(oxr[1])) +
-                std::fabs(sxr[1]);
+    sumliq[1] =
+        (((std::fabs(dxr[1]) + std::fabs(mxr[1])) + exr0) + std::fabs(oxr[1])) + std::fabs(sxr[1]);
     for (int k = 2; k <= inc - 1; ++k) {
       sumliq[k] = ((((std::fabs(dxr[k - 1]) + std::fabs(dxr[k])) + std::fabs(mxr[k - 1])) +
                     std::fabs(mxr[k])) +
                    std::fabs(oxr[k])) +
                   std::fabs(sxr[k]);
     }
-    sumliq[inc] = (((std::fabs(dxr[inc - 1]) + std::fabs(mxr[inc - 1])) + uxr) +
-                   std::fabs(oxr[inc])) +
-                  std::fabs(sxr[inc]);
+    sumliq[inc] =
+        (((std::fabs(dxr[inc - 1]) + std::fabs(mxr[inc - 1])) + uxr) + std::fabs(oxr[inc])) +
+        std::fabs(sxr[inc]);
   }
   for (int k = 1; k <= inc; ++k) sumsol[k] = std::fabs(sxr[k]);
 

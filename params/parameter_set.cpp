@@ -56,8 +56,8 @@ constexpr ParameterInfo kParameters[] = {
     Real("FINTIM", &S::FINTIM, "final time", "days"),
 };
 
-constexpr std::size_t kFirstSwitch = 3;  // SWA
-constexpr std::size_t kFirstUptake = 19;  // UP
+constexpr std::size_t kFirstSwitch = 3;        // SWA
+constexpr std::size_t kFirstUptake = 19;       // UP
 constexpr std::size_t kFirstTimeControl = 25;  // DELTA
 constexpr std::size_t kCount = std::size(kParameters);
 
@@ -119,8 +119,7 @@ IntakeResult ReadNameAndLayerCount(ParameterFile& file, ModelState& state,
   return LookUpRange(file, state, 1, kFirstSwitch, observer);
 }
 
-IntakeResult ReadSoilParameters(ParameterFile& file, ModelState& state,
-                                IntakeObserver* observer) {
+IntakeResult ReadSoilParameters(ParameterFile& file, ModelState& state, IntakeObserver* observer) {
   return LookUpRange(file, state, kFirstSwitch, kFirstUptake, observer);
 }
 
@@ -150,8 +149,8 @@ IntakeResult ReadUptakeParameters(ParameterFile& file, ModelState& state,
 
 IntakeResult ReadTimeControl(ParameterFile& file, ModelState& state, IntakeObserver* observer) {
   // PRDEL is set as soon as PRDELH is read, before FINTIM is looked up.
-  IntakeResult result = LookUpRange(file, state, kFirstTimeControl, kFirstTimeControl + 3,
-                                    observer);
+  IntakeResult result =
+      LookUpRange(file, state, kFirstTimeControl, kFirstTimeControl + 3, observer);
   if (!result.ok()) return result;
   state.PRDEL = state.PRDELH * 3600.0;
   result = LookUpRange(file, state, kFirstTimeControl + 3, kCount, observer);

@@ -22,21 +22,23 @@ struct Scalar {
 
 // Columns 1 to 40 except ICOUNT and PI, which are not double members.
 constexpr Scalar kLeadingScalars[] = {
-    {"TIME", &S::TIME}, {"TIMEH", &S::TIMEH}, {"TIMED", &S::TIMED}, {"DELT", &S::DELT},
+    {"TIME", &S::TIME},
+    {"TIMEH", &S::TIMEH},
+    {"TIMED", &S::TIMED},
+    {"DELT", &S::DELT},
 };
 constexpr Scalar kTotals[] = {
-    {"TOTALL", &S::TOTALL}, {"TOTSL", &S::TOTSL},   {"TOTRT", &S::TOTRT},
-    {"TOTTR", &S::TOTTR},   {"RATIOA", &S::RATIOA}, {"RATIOB", &S::RATIOB},
-    {"THILAY", &S::THILAY}, {"V-pot", &S::V},       {"VOLR", &S::VOLR},
-    {"LI", &S::LI},
+    {"TOTALL", &S::TOTALL}, {"TOTSL", &S::TOTSL},   {"TOTRT", &S::TOTRT},   {"TOTTR", &S::TOTTR},
+    {"RATIOA", &S::RATIOA}, {"RATIOB", &S::RATIOB}, {"THILAY", &S::THILAY}, {"V-pot", &S::V},
+    {"VOLR", &S::VOLR},     {"LI", &S::LI},
 };
 constexpr Scalar kParameters[] = {
-    {"OPPR", &S::OPPR},     {"ALPHA", &S::ALPHA}, {"GAMMA", &S::GAMMA},   {"BD", &S::BD},
-    {"T", &S::T},           {"FL", &S::FL},       {"DE", &S::DE},         {"B", &S::B},
-    {"CLI", &S::CLI},       {"V", &S::V},         {"FRAOPT", &S::FRAOPT}, {"DL", &S::DL},
-    {"KD", &S::Kd},         {"UP", &S::UP},       {"R", &S::R},           {"LI", &S::LI},
-    {"IMAX", &S::IMAX},     {"KM", &S::KM},       {"CMIN", &S::CMIN},     {"DELTA", &S::DELTA},
-    {"FTD", &S::FTD},       {"FINTIM", &S::FINTIM}, {"PRDELH", &S::PRDELH}, {"RSOIL", &S::RSOIL},
+    {"OPPR", &S::OPPR}, {"ALPHA", &S::ALPHA},   {"GAMMA", &S::GAMMA},   {"BD", &S::BD},
+    {"T", &S::T},       {"FL", &S::FL},         {"DE", &S::DE},         {"B", &S::B},
+    {"CLI", &S::CLI},   {"V", &S::V},           {"FRAOPT", &S::FRAOPT}, {"DL", &S::DL},
+    {"KD", &S::Kd},     {"UP", &S::UP},         {"R", &S::R},           {"LI", &S::LI},
+    {"IMAX", &S::IMAX}, {"KM", &S::KM},         {"CMIN", &S::CMIN},     {"DELTA", &S::DELTA},
+    {"FTD", &S::FTD},   {"FINTIM", &S::FINTIM}, {"PRDELH", &S::PRDELH}, {"RSOIL", &S::RSOIL},
 };
 
 struct PerLayer {
@@ -84,9 +86,9 @@ class Recorder {
 };
 
 void WriteConsoleLine(const S& s) {
-  const Item items[] = {Item::Text("TIMED"),     Item::Double(s.TIMED),  Item::Text("ICOUNT "),
-                        Item::Integer(s.ICOUNT), Item::Double(s.DELT),   Item::Double(s.TOTALL),
-                        Item::Double(s.TOTSL),   Item::Double(s.TOTRT),  Item::Double(s.RATIOA),
+  const Item items[] = {Item::Text("TIMED"),     Item::Double(s.TIMED), Item::Text("ICOUNT "),
+                        Item::Integer(s.ICOUNT), Item::Double(s.DELT),  Item::Double(s.TOTALL),
+                        Item::Double(s.TOTSL),   Item::Double(s.TOTRT), Item::Double(s.RATIOA),
                         Item::Double(s.RATIOB)};
   FreeFormWrite(items);
 }

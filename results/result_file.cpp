@@ -90,8 +90,7 @@ bool Publish(const std::string& path, TemporaryFile& temp, WriteOutcome& outcome
     const std::string fd_path = "/proc/self/fd/" + std::to_string(temp.fd);
     for (int attempt = 0; attempt < 100 && temp.name.empty(); ++attempt) {
       std::string candidate = path + ".tmp" + std::to_string(entropy() % 1000000000u);
-      if (linkat(AT_FDCWD, fd_path.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) ==
-          0) {
+      if (linkat(AT_FDCWD, fd_path.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         temp.name = std::move(candidate);
       } else if (errno != EEXIST) {
         outcome = {false, "create", errno};

@@ -11,8 +11,8 @@ float* BlockSlot(ResultTable& t, std::int32_t c, std::int32_t r) {
   const auto block = static_cast<std::size_t>(index / ResultTable::kRowsPerBlock);
   const std::int32_t within = index % ResultTable::kRowsPerBlock;
   if (block == t.blocks.size()) {
-    t.blocks.push_back(std::make_unique_for_overwrite<float[]>(
-        static_cast<std::size_t>(t.width) * ResultTable::kRowsPerBlock));
+    t.blocks.push_back(std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(t.width) *
+                                                               ResultTable::kRowsPerBlock));
   }
   return &t.blocks[block][static_cast<std::size_t>(c - 1) * ResultTable::kRowsPerBlock +
                           static_cast<std::size_t>(within)];

@@ -22,9 +22,9 @@ struct ResultTable {
   std::int32_t row = 1;     // the row the current print time fills
   std::int32_t column = 0;  // columns recorded so far in the current print time
 
-  std::vector<Label> names;       // one per column, stored at the first print time
-  std::vector<float> first_row;   // the first print time, until its columns are known
-  std::int32_t width = 0;         // columns of every row, fixed by the first print time
+  std::vector<Label> names;      // one per column, stored at the first print time
+  std::vector<float> first_row;  // the first print time, until its columns are known
+  std::int32_t width = 0;        // columns of every row, fixed by the first print time
   std::vector<std::unique_ptr<float[]>> blocks;
 };
 

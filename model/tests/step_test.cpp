@@ -105,9 +105,9 @@ TEST(Rates, SingleLayerTakesSupplyAndUptakeOnce) {
   EXPECT_EQ((((s.EXA[0] - s.UXA[1]) + s.OXA[1]) + s.SXA[1]) + xl, s.XL[1]);
   EXPECT_EQ(s.UXA[1], s.XR[2]);
   ChooseTimeStep(s);
-  EXPECT_EQ(((std::fabs(s.EXR[0]) + std::fabs(s.UXR[1])) + std::fabs(s.OXR[1])) +
-                std::fabs(s.SXR[1]),
-            s.SUMLIQ[1]);
+  EXPECT_EQ(
+      ((std::fabs(s.EXR[0]) + std::fabs(s.UXR[1])) + std::fabs(s.OXR[1])) + std::fabs(s.SXR[1]),
+      s.SUMLIQ[1]);
 }
 
 TEST(Balance, ClosedSoilKeepsItsSoluteOverALongRun) {

@@ -62,13 +62,13 @@ TEST(OutputVariables, TenLayersAllBlocks) {
     int column;
     const char* label;
   };
-  for (const Row& row : {Row{1, "TIME        "}, Row{5, "ICOUNT      "}, Row{13, "V-pot       "},
-                         Row{16, "PI          "}, Row{29, "KD          "}, Row{32, "LI          "},
-                         Row{40, "RSOIL       "}, Row{41, "XR(11)      "}, Row{42, "XL(10)      "},
-                         Row{44, "DXA( 9)     "}, Row{47, "EXR( 0)     "}, Row{48, "DXR( 1)     "},
-                         Row{58, "MXR( 1)     "}, Row{78, "XLC( 1)     "}, Row{98, "XL ( 1)     "},
-                         Row{128, "VOLLAY( 1)  "}, Row{137, "VOLLAY(10)  "},
-                         Row{157, "DISLAY(10)  "}}) {
+  for (const Row& row :
+       {Row{1, "TIME        "}, Row{5, "ICOUNT      "}, Row{13, "V-pot       "},
+        Row{16, "PI          "}, Row{29, "KD          "}, Row{32, "LI          "},
+        Row{40, "RSOIL       "}, Row{41, "XR(11)      "}, Row{42, "XL(10)      "},
+        Row{44, "DXA( 9)     "}, Row{47, "EXR( 0)     "}, Row{48, "DXR( 1)     "},
+        Row{58, "MXR( 1)     "}, Row{78, "XLC( 1)     "}, Row{98, "XL ( 1)     "},
+        Row{128, "VOLLAY( 1)  "}, Row{137, "VOLLAY(10)  "}, Row{157, "DISLAY(10)  "}}) {
     EXPECT_EQ(row.label, Name(t, row.column)) << "column " << row.column;
   }
   EXPECT_EQ(static_cast<float>(3.141593), Value(t, 16, 1));
