@@ -4,7 +4,8 @@
 A case is a folder with the inputs of one run (Quifile.dat, optionally args,
 stdin and NOTE; a NOTE of "directory" stands for a folder named Quifile.dat)
 and under expected/ the exit status, standard output, whether standard error
-is empty, and every file the run leaves in its working directory.
+is empty (and optionally a text it must contain, stderr_contains), and every
+file the run leaves in its working directory.
 
 Usage: run_cases.py QUILAR CASES_DIR [CASE ...]
 """
@@ -74,6 +75,9 @@ def run_case(quilar, case):
         if bool(proc.stderr) != want_stderr:
             problems.append("stderr %r, expected %s" % (proc.stderr[:200],
                                                         "a report" if want_stderr else "nothing"))
+        contains = os.path.join(expected, "stderr_contains")
+        if os.path.exists(contains) and read(contains).strip() not in proc.stderr:
+            problems.append("stderr %r lacks %r" % (proc.stderr[:300], read(contains).strip()))
         files_dir = os.path.join(expected, "files")
         want_files = set(os.listdir(files_dir)) if os.path.isdir(files_dir) else set()
         for name in sorted(set(os.listdir(work)) - before):
