@@ -1,6 +1,7 @@
 #include "run/run_driver.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -120,6 +121,9 @@ void Pass(ModelState& s, ResultTable& table) {
 
 int Run(int argc, char** argv) {
   EnableArithmeticFaults();
+  // A reader of standard output that goes away must not cost the result file:
+  // the run goes on, and its end reports that the console could not be written.
+  std::signal(SIGPIPE, SIG_IGN);
   ModelState s;
   ResultTable table;
   ParameterFile file;
