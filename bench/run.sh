@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds QUILAR (Release) with its benchmarks and prints, per workload, the
+# medians of several runs: passes, ns per layer-pass of the step loop, ns per
+# value of the result file (formatting alone, and the whole write), wall time
+# and peak resident memory of the whole process.
+#
+#   bench/run.sh                 # 5 repetitions
+#   REPS=9 bench/run.sh          # more repetitions
+#   FILTER=StepLoop bench/run.sh # only the kernels whose names match
+#   QUILAR=/path/quilar bench/run.sh   # whole-process figures of another build
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BUILD:-build-bench}
+reps=${REPS:-5}
+
+# Google Benchmark from Debian's packages.
+if ! dpkg -s libbenchmark-dev >/dev/null 2>&1; then
+  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq libbenchmark-dev
+fi
+./scripts/setup.sh
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j "$(nproc)" --target quilar quilar_bench measure_process >/dev/null
+
+kernels="$build/bench/kernels.json"
+"$build/bench/quilar_bench" --benchmark_repetitions="$reps" --benchmark_filter="${FILTER:-.}" \
+  --benchmark_report_aggregates_only=true \
+  --benchmark_out="$kernels" --benchmark_out_format=json >"$build/bench/kernels.txt"
+echo "kernel details: $build/bench/kernels.txt"
+python3 bench/whole_process.py "$build/bench/measure_process" "${QUILAR:-$build/run/quilar}" bench/workloads "$reps" "$kernels"
