@@ -2,6 +2,9 @@
 # Installs what building and testing QUILAR needs, from Debian's packages.
 set -euo pipefail
 packages=(g++ cmake make libgtest-dev python3)
+# quilar-report draws its charts with matplotlib; its test views the report in
+# a headless chromium and reads the screenshot with PIL.
+packages+=(python3-matplotlib python3-pil chromium)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

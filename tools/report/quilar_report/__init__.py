@@ -1,0 +1,1 @@
+"""quilar-report: one self-contained HTML page with the charts of a QUILAR run."""
