@@ -3,8 +3,9 @@
 set -euo pipefail
 packages=(g++ cmake make libgtest-dev python3)
 # quilar-report draws its charts with matplotlib; its test views the report in
-# a headless chromium and reads the screenshot with PIL.
-packages+=(python3-matplotlib python3-pil chromium)
+# a headless chromium and reads the screenshot with PIL. quilar-sweep's test
+# spreads the runs with GNU parallel.
+packages+=(python3-matplotlib python3-pil chromium parallel)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -1,0 +1,1 @@
+"""quilar-sweep: many QUILAR runs over a table of parameter values."""

@@ -1,0 +1,90 @@
+"""Runs the unfinished runs of a sweep on this machine, a number at a time.
+
+Each run is run-one.sh in a session of its own, so that an interrupt reaches
+the sweep alone: the sweep then stops every run under way as a whole (shell
+and quilar), and run-one.sh records none of them as finished, so the next
+sweep runs them again.
+"""
+
+import concurrent.futures
+import os
+import signal
+import subprocess
+import threading
+
+from .run_folders import exit_status
+
+POLL_SECONDS = 0.5
+
+
+class Interrupted(Exception):
+    """The sweep was told to stop (interrupt, termination or hang-up)."""
+
+
+def _raise_interrupted(signum, frame):
+    raise Interrupted()
+
+
+class _Runs:
+    """The runs under way, so that they can all be stopped at once."""
+
+    def __init__(self, run_script, outdir):
+        self.run_script = run_script
+        self.outdir = outdir
+        self.lock = threading.Lock()
+        self.running = set()
+        self.stopping = False
+
+    def run(self, plan):
+        with self.lock:
+            if self.stopping:
+                return None
+            process = subprocess.Popen(
+                ["/bin/sh", self.run_script, os.path.join(self.outdir, plan.folder)],
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                start_new_session=True)
+            self.running.add(process)
+        try:
+            process.wait()
+        finally:
+            with self.lock:
+                self.running.discard(process)
+        return exit_status(self.outdir, plan)
+
+    def stop(self):
+        with self.lock:
+            self.stopping = True
+            for process in self.running:
+                try:
+                    os.killpg(process.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+
+
+def run_locally(outdir, plans, jobs, run_script, progress):
+    """Runs every plan that has not finished; True unless the sweep was stopped."""
+    runs = _Runs(run_script, outdir)
+    stop_signals = (signal.SIGTERM, signal.SIGHUP)
+    previous = {s: signal.signal(s, _raise_interrupted) for s in stop_signals}
+    try:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+            waiting = {pool.submit(runs.run, plan) for plan in plans
+                       if exit_status(outdir, plan) is None}
+            try:
+                while waiting:
+                    done, waiting = concurrent.futures.wait(
+                        waiting, timeout=POLL_SECONDS,
+                        return_when=concurrent.futures.FIRST_COMPLETED)
+                    for future in done:
+                        status = future.result()
+                        if status is not None:
+                            progress.run_ended(status)
+            except (KeyboardInterrupt, Interrupted):
+                runs.stop()
+                for future in waiting:
+                    future.cancel()
+                return False
+        return True
+    finally:
+        for s, handler in previous.items():
+            signal.signal(s, handler)
