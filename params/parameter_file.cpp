@@ -46,16 +46,59 @@ bool KeyMatches(std::string_view key, const RecordInHand& record) {
   return !record.differs && key.find_first_not_of(' ', record.compared) == std::string_view::npos;
 }
 
-// The first record start in [p, end) whose data begins with `first`, p itself
-// being a record start; nullptr when the block holds none. Every other record
-// differs from the key in its first place, so none of it needs reading.
-const char* NextCandidate(const char* p, const char* end, char first) {
-  if (*p == first) return p;
+// The line feed at or after `at`, nullptr when the block ends first. Records
+// that begin like keys are often short, so a few characters are looked at in
+// place before the library's search takes over.
+const char* LineFeedFrom(const char* at, const char* end) {
+  for (const char* const near = at + std::min<std::ptrdiff_t>(16, end - at); at < near; ++at) {
+    if (*at == '\n') return at;
+  }
+  return at < end ? static_cast<const char*>(std::memchr(at, '\n', end - at)) : nullptr;
+}
+
+// Whether the key buffer of the record that starts at `start` can equal the
+// key, decided from this block alone: kDiffers when it cannot, with `*lf` set
+// to the record's line feed (nullptr when the block ends first); kUndecided
+// when it may, or when the block ends before the key buffer is complete.
+enum class Candidate { kDiffers, kUndecided };
+Candidate JudgeRecord(const char* start, const char* end, std::string_view key, const char** lf) {
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    const char* const at = start + i;
+    if (at == end) return Candidate::kUndecided;
+    if (*at == '\n' || *at == '\r') {
+      // The data ends here: the rest of the key buffer is blanks.
+      if (key.find_first_not_of(' ', i) == std::string_view::npos) return Candidate::kUndecided;
+      *lf = LineFeedFrom(at, end);
+      return Candidate::kDiffers;
+    }
+    if (*at != key[i]) {
+      *lf = LineFeedFrom(at, end);
+      return Candidate::kDiffers;
+    }
+  }
+  return Candidate::kUndecided;
+}
+
+// The first record start in [p, end) whose key buffer may equal the key, p
+// itself being a record start; nullptr when the block holds none. A record
+// that does not begin with the key's first character is passed over in bulk;
+// one that does but differs within the block is passed over at once, so that
+// a file of many short records that begin like keys costs little more than
+// reading it.
+const char* NextCandidate(const char* p, const char* end, std::string_view key) {
+  const char first = key.front();
   for (const char* from = p;;) {
-    const auto* hit = static_cast<const char*>(std::memchr(from, first, end - from));
-    if (hit == nullptr) return nullptr;
-    if (hit[-1] == '\n') return hit;
-    const auto* lf = static_cast<const char*>(std::memchr(hit, '\n', end - hit));
+    const char* hit = from;
+    if (*from != first) {
+      hit = static_cast<const char*>(std::memchr(from, first, end - from));
+      if (hit == nullptr) return nullptr;
+    }
+    const char* lf = nullptr;
+    if (hit == p || hit[-1] == '\n') {
+      if (JudgeRecord(hit, end, key, &lf) == Candidate::kUndecided) return hit;
+    } else {
+      lf = LineFeedFrom(hit, end);
+    }
     if (lf == nullptr || lf + 1 == end) return nullptr;
     from = lf + 1;
   }
@@ -81,7 +124,7 @@ ScanResult FindRecord(ParameterFile& file, std::string_view key, RecordInHand& r
     const char* const end = p + got;
     while (p < end) {
       if (skip && !record.started) {
-        const char* const candidate = NextCandidate(p, end, key.front());
+        const char* const candidate = NextCandidate(p, end, key);
         line += std::count(p, candidate != nullptr ? candidate : end, '\n');
         if (candidate == nullptr) {
           // A record cut off by the end of the block cannot match either.
