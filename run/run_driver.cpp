@@ -121,6 +121,9 @@ void Pass(ModelState& s, ResultTable& table) {
 
 int Run(int argc, char** argv) {
   EnableArithmeticFaults();
+  // A result file that outgrows the file size limit (ulimit -f) is a write that
+  // fails and is reported like a full disk, not a signal that kills the run.
+  std::signal(SIGXFSZ, SIG_IGN);
   // A reader of standard output that goes away must not cost the result file:
   // the run goes on, and its end reports that the console could not be written.
   std::signal(SIGPIPE, SIG_IGN);
