@@ -1,0 +1,26 @@
+#pragma once
+// The two CSV forms of a result file, lines ended by LF, numbers in the
+// shortest text that reads back as the file's single-precision value.
+//
+// Wide: a header row of column names (column_layout.h), then one row per print
+// time with one value per column, in the file's column order.
+// Long (tidy): the header time_s,variable,layer,value, then for every print
+// time one row per column: the TIME value of that print time, the column's
+// variable, its layer (empty for a column without one) and the value.
+
+#include <string>
+
+#include "tools/table/column_layout.h"
+#include "tools/table/output_sink.h"
+#include "tools/table/result_scan.h"
+
+namespace quilar::table {
+
+enum class Form { kWide, kLong };
+
+// Reads the values from `fd` block by block and writes the form to `sink`.
+// Returns false with `error` set when reading or writing fails.
+bool WriteCsv(Form form, int fd, const ResultShape& shape, const ColumnLayout& layout,
+              OutputSink& sink, std::string& error);
+
+}  // namespace quilar::table

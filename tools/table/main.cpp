@@ -1,0 +1,132 @@
+// quilar-table RESULT [--wide | --long] [--out FILE]: a result file as CSV for
+// R, pandas and spreadsheets.
+//
+// Exit status: 0 when the table is written; 2 when RESULT is not a result file
+// (or cannot be opened); 1 when reading or writing fails on the way; 3 for a
+// wrong command line. Nothing is written before the whole file has been
+// checked, and --out FILE appears only complete.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "tools/table/column_layout.h"
+#include "tools/table/csv_forms.h"
+#include "tools/table/output_sink.h"
+#include "tools/table/result_scan.h"
+
+namespace quilar::table {
+namespace {
+
+constexpr int kExitWritten = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitNotResult = 2;
+constexpr int kExitUsage = 3;
+
+constexpr const char* kUsage =
+    "usage: quilar-table RESULT [--wide | --long] [--out FILE]\n"
+    "  --wide      one row per print time, one column per variable (default)\n"
+    "  --long      one row per print time and variable: time_s,variable,layer,value\n"
+    "  --out FILE  write FILE (complete or not at all) instead of standard output\n";
+
+struct Options {
+  std::string result;
+  std::string out;
+  Form form = Form::kWide;
+};
+
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "quilar-table: %s\n%s", problem.c_str(), kUsage);
+  return kExitUsage;
+}
+
+// Returns -1 when the options are usable, otherwise the exit status.
+int ParseOptions(int argc, char** argv, Options& options) {
+  bool form_given = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return kExitWritten;
+    }
+    if (arg == "--wide" || arg == "--long") {
+      const Form form = arg == "--wide" ? Form::kWide : Form::kLong;
+      if (form_given && form != options.form) return Usage("--wide and --long exclude each other");
+      options.form = form;
+      form_given = true;
+    } else if (arg == "--out") {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') return Usage("--out needs a file name");
+      options.out = argv[++i];
+    } else if (arg.starts_with("-") && arg != "-") {
+      return Usage("unknown option " + std::string(arg));
+    } else if (options.result.empty()) {
+      options.result = arg;
+    } else {
+      return Usage("more than one result file given");
+    }
+  }
+  if (options.result.empty()) return Usage("no result file given");
+  return -1;
+}
+
+bool SameFile(const std::string& a, int fd) {
+  struct stat out {};
+  struct stat in {};
+  return stat(a.c_str(), &out) == 0 && fstat(fd, &in) == 0 && out.st_dev == in.st_dev &&
+         out.st_ino == in.st_ino;
+}
+
+int NotResult(const std::string& name, const ScanProblem& problem) {
+  if (problem.line > 0) {
+    std::fprintf(stderr, "quilar-table: %s is not a result file: line %lld: %s\n", name.c_str(),
+                 static_cast<long long>(problem.line), problem.message.c_str());
+  } else {
+    std::fprintf(stderr, "quilar-table: %s: %s\n", name.c_str(), problem.message.c_str());
+  }
+  return problem.line > 0 ? kExitNotResult : kExitFailed;
+}
+
+int Convert(const Options& options) {
+  const int fd = open(options.result.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::fprintf(stderr, "quilar-table: cannot open %s: %s\n", options.result.c_str(),
+                 fd < 0 ? std::strerror(errno) : "not a regular file");
+    return kExitNotResult;
+  }
+  if (!options.out.empty() && SameFile(options.out, fd)) {
+    return Usage("--out names the result file itself");
+  }
+  ResultShape shape;
+  ScanProblem problem;
+  if (!ScanResultFile(fd, MaxResultColumns(), shape, problem))
+    return NotResult(options.result, problem);
+  ColumnLayout layout;
+  if (!RecogniseLayout(shape.labels, layout, problem)) return NotResult(options.result, problem);
+
+  OutputSink sink;
+  std::string error;
+  if (!sink.Open(options.out, error) || !WriteCsv(options.form, fd, shape, layout, sink, error) ||
+      !sink.Commit(error)) {
+    std::fprintf(stderr, "quilar-table: %s\n", error.c_str());
+    return kExitFailed;
+  }
+  close(fd);
+  return kExitWritten;
+}
+
+}  // namespace
+}  // namespace quilar::table
+
+int main(int argc, char** argv) {
+  quilar::table::Options options;
+  const int status = quilar::table::ParseOptions(argc, argv, options);
+  if (status >= 0) return status;
+  return quilar::table::Convert(options);
+}
