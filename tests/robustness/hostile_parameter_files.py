@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""Hostile parameter files: huge, one endless line, NUL bytes, no line ends,
+carriage returns only.
+
+Whatever "Quifile.dat" holds, the run must end in bounded time with bounded
+memory and with a result that follows from the rules of the file: the same run
+as without the junk where the junk cannot match a key, an error stop where no
+layer count can be found. The files are made at test time in a fresh folder.
+
+Usage: hostile_parameter_files.py QUILAR CASE [--sanitized]
+With --sanitized (a build whose every memory access is checked) only a hang is
+caught: the time bound is wider and the memory bound is not applied.
+"""
+import os
+import sys
+
+sys.dont_write_bytecode = True  # nothing of the test is left in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import quilar_runner  # noqa: E402
+
+MIB = 1024 * 1024
+SIZE = 100 * MIB
+SECONDS = 5.0
+SANITIZED_SECONDS = 60.0
+PEAK_KIB = 32 * 1024
+
+STOP = (b"INC OUT OF RANGE - 1 TO 10000 LAYERS ALLOWED\r\n"
+        b"Stop - Program terminated.\r\n\r\n")
+
+# Records that begin the way keys begin but never match one: a key is found in
+# any record whose first characters are the key, so each of these differs
+# from every key within the key's length. (The one-letter keys T, B, V and R
+# match every record that begins with their letter, so none begins so.)
+NEAR_MISSES = [
+    b"FILx the result file is named further down", b"INx", b"AGx 12", b"SWx 1",
+    b"CLx 0.05", b"Dx", b"Fx 0.3", b"FRAOPx", b"KD 5.0", b"Ux 1.0E-7", b"Lx", b"IMAx",
+    b"Kx", b"CMIx", b"FTx", b"PRDELx", b"FINTIx",
+    b"* a comment line that no key can match, of a more ordinary length than the others",
+    b"", b"  leading blanks never match: INC      99",
+]
+# The shortest records that still begin like keys: each is read up to its
+# line feed by every lookup whose key has the same first letter.
+SHORT = [b"S", b"F", b"I", b"C", b"K", b"D", b"P", b"L", b"U", b"A", b"SW", b"FI"]
+
+
+def write_repeated(folder, records, size, end=b"\n", before=b"", after=b""):
+    """Writes "Quifile.dat": `before`, then the records, each followed by `end`,
+    repeated to at least `size` bytes, then `after`. The file is written in
+    pieces, so that the test itself stays small: the peak memory of a run
+    counts the memory of the process that started it."""
+    block = b"".join(r + end for r in records)
+    block *= max(1, MIB // len(block))
+    with open(folder.file("Quifile.dat"), "wb") as f:
+        f.write(before)
+        for _ in range(size // len(block) + 1):
+            f.write(block)
+        f.write(after)
+
+
+def expect(condition, what, outcome):
+    if not condition:
+        raise AssertionError("%s: %r" % (what, outcome))
+
+
+def reference(quilar):
+    """The run of the plain parameter file: its output and its result file."""
+    with quilar_runner.Folder() as folder:
+        folder.write("Quifile.dat", quilar_runner.parameter_file())
+        outcome = quilar_runner.run(quilar, folder)
+        expect(outcome.status == 0, "the plain run ends normally", outcome)
+        return outcome.stdout, folder.read("result.out")
+
+
+def same_run_as_plain(quilar, outcome, folder):
+    stdout, result = reference(quilar)
+    expect(outcome.status == 0 and outcome.stderr == b"", "a normal end", outcome)
+    expect(outcome.stdout == stdout, "the console output of the plain run", outcome)
+    expect(folder.entries() == ["Quifile.dat", "result.out"], "only the result file", outcome)
+    expect(folder.read("result.out") == result, "the result file of the plain run", outcome)
+
+
+def error_stop(outcome, folder):
+    expect(outcome.status == 2 and outcome.stderr == b"", "the error stop", outcome)
+    expect(outcome.stdout.endswith(STOP), "no layer count found", outcome)
+    expect(folder.entries() == ["Quifile.dat"], "no file written", outcome)
+
+
+def large_file(quilar, folder):
+    """100 MB of records that almost match keys, then the parameters."""
+    write_repeated(folder, NEAR_MISSES, SIZE, after=quilar_runner.parameter_file())
+    return lambda outcome: same_run_as_plain(quilar, outcome, folder)
+
+
+def short_records(quilar, folder):
+    """100 MB of one- and two-character records, then the parameters."""
+    write_repeated(folder, SHORT, SIZE, after=quilar_runner.parameter_file())
+    return lambda outcome: same_run_as_plain(quilar, outcome, folder)
+
+
+def single_long_line(quilar, folder):
+    """The record of FILE goes on for 100 MB behind its value."""
+    plain = quilar_runner.parameter_file()
+    first_end = plain.index(b"\r\n")
+    write_repeated(folder, [b"x" * 1024], SIZE, end=b"", before=plain[:first_end] + b"  ",
+                   after=plain[first_end:])
+    return lambda outcome: same_run_as_plain(quilar, outcome, folder)
+
+
+def nul_bytes(quilar, folder):
+    """100 MB of code 0: one record that matches no key."""
+    write_repeated(folder, [b"\0" * 1024], SIZE, end=b"")
+    return lambda outcome: error_stop(outcome, folder)
+
+
+def no_line_ends(quilar, folder):
+    """The parameters without line ends, again and again up to 100 MB: one record,
+    which only FILE matches; its text runs on into the next parameter."""
+    records = quilar_runner.parameter_file().split(b"\r\n")
+    write_repeated(folder, records, SIZE, end=b"")
+
+    def check(outcome):
+        error_stop(outcome, folder)
+        expect(b"THE NAME OF THE OUTPUT FILE IS: result.outIN\r\n" in outcome.stdout,
+               "FILE read from the one record", outcome)
+    return check
+
+
+def only_carriage_returns(quilar, folder):
+    """100 MB of carriage returns: one record whose data is empty."""
+    write_repeated(folder, [b"\r" * 1024], SIZE, end=b"")
+    return lambda outcome: error_stop(outcome, folder)
+
+
+CASES = {f.__name__: f for f in (large_file, short_records, single_long_line, nul_bytes,
+                                  no_line_ends, only_carriage_returns)}
+
+
+def main():
+    quilar = os.path.abspath(sys.argv[1])
+    case = sys.argv[2]
+    sanitized = "--sanitized" in sys.argv[3:]
+    with quilar_runner.Folder() as folder:
+        check = CASES[case](quilar, folder)
+        outcome = quilar_runner.run(quilar, folder, timeout=300)
+        print("%s: %.2f s, peak %.1f MiB, exit status %d" % (
+            case, outcome.seconds, outcome.peak_kib / 1024, outcome.status))
+        try:
+            check(outcome)
+            limit = SANITIZED_SECONDS if sanitized else SECONDS
+            expect(outcome.seconds < limit, "ends within %g s" % limit, outcome)
+            if not sanitized:
+                expect(outcome.peak_kib < PEAK_KIB, "peak memory below 32 MiB", outcome)
+        except AssertionError as failure:
+            print("FAIL %s: %s" % (case, failure))
+            return 1
+    print("PASS %s" % case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
