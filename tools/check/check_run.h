@@ -1,0 +1,43 @@
+#pragma once
+// The run as the program would do it, up to the step loop, with the program's
+// own intake, derivation, grid and initial state, and then the step loop
+// followed silently: what it reads, what it derives and how it ends.
+
+#include <string>
+#include <vector>
+
+#include "model/model_state.h"
+#include "tools/check/intake_trace.h"
+#include "tools/check/step_loop_probe.h"
+#include "tools/check/warnings.h"
+
+namespace quilar::check {
+
+// The exit status of the checker is the kind of end the run would have.
+enum class Outcome { kStarts = 0, kFails = 1, kStops = 2 };
+
+struct Check {
+  Check() : trace(state) {}
+  Check(const Check&) = delete;
+  Check& operator=(const Check&) = delete;
+
+  ModelState state;  // as the run leaves it before the step loop
+  IntakeTrace trace;
+  std::vector<Warning> warnings;
+
+  bool opened = false;
+  bool derived = false;     // B and DE were derived without a fault
+  bool grid_built = false;  // the grid and the initial state were built
+  bool looped = false;      // the step loop was followed
+  LoopForecast loop;
+
+  Outcome outcome = Outcome::kStarts;
+  std::string words;     // the program's own words for a stop or a failure
+  std::string where;     // where in the run it comes
+  bool several = false;  // the fault's step raised more than one kind
+};
+
+// Checks the parameter file `path` as if it were the run's Quifile.dat.
+void CheckParameterFile(const char* path, Check& check);
+
+}  // namespace quilar::check

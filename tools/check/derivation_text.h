@@ -1,0 +1,13 @@
+#pragma once
+// How the run obtains B and DE under the switches SWE and SWF, in words.
+
+#include <string>
+
+#include "model/model_state.h"
+
+namespace quilar::check {
+
+std::string BufferPowerRule(const ModelState& state);
+std::string DiffusionRule(const ModelState& state);
+
+}  // namespace quilar::check

@@ -1,0 +1,94 @@
+#include "tools/check/record_fields.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace quilar::check {
+
+FieldColumns FieldOf(ParameterKind kind) {
+  switch (kind) {
+    case ParameterKind::kText:
+      return {10, 21};
+    case ParameterKind::kInteger:
+      return {10, 18};
+    case ParameterKind::kReal:
+      return {10, 16};
+  }
+  return {10, 16};
+}
+
+std::string_view LeadingWord(std::string_view data) {
+  const std::string_view head = data.substr(0, kSkippedColumns);
+  return head.substr(0, head.find_first_of(" \t"));
+}
+
+std::string_view OwnKey(std::string_view data) {
+  std::string_view own;
+  for (const ParameterInfo& p : Parameters()) {
+    const std::string_view key = p.key;
+    if (!data.starts_with(key) || key.size() <= own.size()) continue;
+    const char next = data.size() > key.size() ? data[key.size()] : ' ';
+    if (std::string_view(" \t0123456789+-.,").find(next) != std::string_view::npos) own = key;
+  }
+  return own.empty() ? LeadingWord(data) : own;
+}
+
+std::string_view Columns(std::string_view data, std::size_t first, std::size_t last) {
+  if (data.size() < first) return {};
+  return data.substr(first - 1, last - first + 1);
+}
+
+std::string CollectedValue(std::string_view field) {
+  std::string value;
+  for (const char c : field) {
+    if (c == ' ' || c == '\t') continue;
+    if (c == ',' || c == 26) break;
+    value += c;
+  }
+  return value;
+}
+
+// The mantissa ends at an exponent letter or at a sign that follows a digit.
+bool HasImpliedDecimals(std::string_view collected) {
+  bool nonzero_digit = false;
+  for (std::size_t i = 0; i < collected.size(); ++i) {
+    const char c = collected[i];
+    if (c == '.') return false;
+    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') break;
+    if ((c == '+' || c == '-') && i > 0) break;
+    if (c >= '1' && c <= '9') nonzero_digit = true;
+  }
+  return nonzero_digit;
+}
+
+std::string Quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\t') {
+      out += "\\t";
+    } else if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 32 || u >= 127) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", u);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+// Plain digits where they stay short (0.0005, 86400), an exponent otherwise.
+std::string RealText(double value) {
+  char text[400];
+  const double magnitude = value < 0 ? -value : value;
+  const bool plain = value == 0.0 || (magnitude >= 1e-5 && magnitude < 1e15);
+  const auto format = plain ? std::chars_format::fixed : std::chars_format::scientific;
+  return std::string(text, std::to_chars(text, text + sizeof text, value, format).ptr);
+}
+
+}  // namespace quilar::check

@@ -1,0 +1,251 @@
+#include "tools/check/report.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "results/output_variables.h"
+#include "results/result_file.h"
+#include "textio/free_form.h"
+#include "tools/check/derivation_text.h"
+#include "tools/check/record_fields.h"
+
+namespace quilar::check {
+namespace {
+
+constexpr const char* kIndent = "          ";
+
+void Line(const std::string& text) { std::printf("%s\n", text.c_str()); }
+
+std::string Unit(const ParameterInfo& p) {
+  return *p.unit != '\0' && std::string_view(p.unit) != "-" ? std::string(" ") + p.unit : "";
+}
+
+std::string TextValue(const TextValue& text) {
+  bool all_zero = true;
+  for (const char c : text) all_zero = all_zero && c == '\0';
+  if (all_zero) return "12 characters of code 0";
+  return Quoted(std::string_view(text.data(), text.size())) + " (12 characters)";
+}
+
+std::string Value(const LookupRecord& r) {
+  switch (r.parameter->kind) {
+    case ParameterKind::kText:
+      return TextValue(r.text);
+    case ParameterKind::kInteger:
+      return std::to_string(r.integer);
+    case ParameterKind::kReal:
+      return RealText(r.real) + Unit(*r.parameter);
+  }
+  return {};
+}
+
+std::string Padded(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+// One parameter: where its value comes from, the columns read, the value.
+void PrintParameter(const LookupRecord& r, const ModelState& state) {
+  const ParameterInfo& p = *r.parameter;
+  const std::string head = "  " + Padded(p.key, 8);
+  const std::string unit = Unit(p);
+  const std::string meaning = kIndent + (p.meaning + (unit.empty() ? "" : ", in" + unit));
+  if (r.fate == Fate::kNotLookedUp) {
+    Line(head + "not looked up: " +
+         (std::string_view(p.key) == "B" ? BufferPowerRule(state) : DiffusionRule(state)));
+    Line(meaning);
+    return;
+  }
+  std::string source = r.fate == Fate::kNotReached ? "not reached (the run ends before it); " : "";
+  if (!r.matched()) {
+    Line(head + source + "no record: the start value " + Value(r) + " holds");
+    Line(meaning);
+    return;
+  }
+  source += "line " + std::to_string(r.line) + ": " + Quoted(r.record);
+  if (r.record_length > r.record.size()) {
+    source += " ... (" + std::to_string(r.record_length) + " characters)";
+  }
+  Line(head + source);
+  const FieldColumns field = FieldOf(p.kind);
+  const std::string read = "columns " + std::to_string(field.first) + "-" +
+                           std::to_string(field.last) + " read " +
+                           Quoted(Columns(r.record, field.first, field.last));
+  switch (r.status) {
+    case LookupStatus::kMalformed:
+      Line(kIndent + read + ": cannot be read as " +
+           (p.kind == ParameterKind::kInteger ? "an integer" : "a real") +
+           (r.fate == Fate::kRead ? ": the run stops here" : ""));
+      break;
+    case LookupStatus::kNotFound:
+      Line(kIndent + read + ": a code 26 ends the reading, the start value " + Value(r) + " holds");
+      break;
+    case LookupStatus::kDeviceFailure:
+      Line(kIndent + read + ": the file could not be read");
+      break;
+    case LookupStatus::kFound:
+      Line(kIndent + read + ": value " + Value(r));
+      break;
+  }
+  Line(meaning);
+}
+
+void PrintConsoleLine(const char* label, double value) {
+  const Item items[] = {Item::Text(label), Item::Double(value)};
+  for (const std::string& record : FreeFormRecords(items)) {
+    Line(std::string(kIndent) + "console: " + Quoted(std::string_view(record).substr(1)));
+  }
+}
+
+std::string Count(std::int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string BlocksText(std::int32_t swc) {
+  switch (swc) {
+    case 0:
+    case 2:
+      return "47 + 6 x INC";
+    case 1:
+      return "47 + 5 x INC";
+    case 7:
+      return "47 + 11 x INC";
+    default:
+      return "47 + 3 x INC";
+  }
+}
+
+// About how many print times and passes the rest of a capped run makes: a
+// print time for every multiple of PRDEL up to FINSEC, one more for the last
+// pass when FINSEC is no multiple, and passes at the latest step.
+void PrintEstimate(const Check& c, std::int64_t& rows) {
+  const LoopForecast& loop = c.loop;
+  const ModelState& s = c.state;
+  const double multiples = std::floor(s.FINSEC / s.PRDEL) - std::floor(loop.time / s.PRDEL);
+  const bool last_apart = std::fmod(s.FINSEC, s.PRDEL) != 0.0;
+  const double passes = static_cast<double>(loop.passes) +
+                        (loop.latest_step > 0.0 ? (s.FINSEC - loop.time) / loop.latest_step : 0.0) +
+                        1.0;
+  rows =
+      loop.print_times + static_cast<std::int64_t>(std::max(multiples, 0.0)) + (last_apart ? 1 : 0);
+  Line("  steps   followed for " + Count(loop.passes, "pass", "passes") +
+       " up to TIME = " + RealText(loop.time) + " s of FINSEC = " + RealText(s.FINSEC) +
+       " s, the checker's bound on work; DELT from " + RealText(loop.smallest_step) + " to " +
+       RealText(loop.largest_step) + " s, " + RealText(loop.latest_step) + " s at the last");
+  Line("          ESTIMATE beyond that point, at the last step: about " +
+       RealText(std::round(passes)) + " passes in all");
+  if (passes > 2147483647.0) {
+    Line(
+        "          the run would then end with \"quilar: the step counter ICOUNT would pass "
+        "2147483647; the run needs fewer steps\"");
+  }
+  Line("  print   " + Count(loop.print_times, "print time", "print times") +
+       " so far; ESTIMATE: about " + std::to_string(rows) + " in all");
+}
+
+void PrintForecast(const Check& c) {
+  const ModelState& s = c.state;
+  Line("");
+  Line("What the run derives and produces");
+  if (!c.derived) {
+    Line("  (nothing: the run ends before B and DE are derived)");
+    return;
+  }
+  Line("  B       " + RealText(s.B) + "   " + BufferPowerRule(s));
+  PrintConsoleLine("B =", s.B);
+  Line("  DE      " + RealText(s.DE) + Unit(*c.trace.Of("DE").parameter) + "   " +
+       DiffusionRule(s));
+  PrintConsoleLine("DE =", s.DE);
+  if (!c.grid_built) return;
+  Line("  grid    " + Count(s.INC, "layer", "layers") + ": RSOIL = " + RealText(s.RSOIL) +
+       ", THILAY = " + RealText(s.THILAY) + " (R = " + RealText(s.R) + ")");
+  if (!c.looped) return;
+  const LoopForecast& loop = c.loop;
+  std::int64_t rows = loop.print_times;
+  switch (loop.end) {
+    case LoopForecast::End::kProbeFailure:
+      Line("  steps   the checker could not follow the step loop: " + loop.report);
+      return;
+    case LoopForecast::End::kCapped:
+      PrintEstimate(c, rows);
+      break;
+    case LoopForecast::End::kFinished:
+      Line("  steps   " + Count(loop.passes, "pass", "passes") + "; DELT from " +
+           RealText(loop.smallest_step) + " to " + RealText(loop.largest_step) + " s");
+      Line("  print   " + Count(rows, "print time", "print times") +
+           " (exact: the step loop was followed to its end)");
+      break;
+    case LoopForecast::End::kFault:
+    case LoopForecast::End::kRunFailure:
+      Line("  steps   the run ends in pass " + std::to_string(loop.passes) +
+           " at TIME = " + RealText(loop.time) + " s, after " +
+           Count(loop.print_times, "print time", "print times") + "; no result file is written");
+      break;
+  }
+  if (loop.pool_reports > 0) {
+    Line("  pools   " + Count(loop.pool_reports, "\"ERROR  \" line", "\"ERROR  \" lines") +
+         " for pools below zero, the first for " + loop.first_report_pool + " of layer " +
+         std::to_string(loop.first_report_layer) + " in pass " +
+         std::to_string(loop.first_report_pass));
+  } else {
+    Line("  pools   no pool falls below zero");
+  }
+  if (loop.end != LoopForecast::End::kFinished && loop.end != LoopForecast::End::kCapped) return;
+  const std::int64_t columns = ColumnsPerPrintTime(s.INC, s.SWC);
+  const std::int64_t bytes = 14 + columns * (12 + 15 * rows + 2);
+  const std::string name = ResultFileName(s.FILE);
+  Line("  result  " +
+       (name.empty() ? std::string("(FILE names none: the first argument or a prompt will)")
+                     : Quoted(name)) +
+       ": " + std::to_string(columns) + " columns (SWC " + std::to_string(s.SWC) + ": " +
+       BlocksText(s.SWC) + ") x " + std::to_string(rows) +
+       " print times = " + std::to_string(bytes) + " bytes" +
+       (loop.end == LoopForecast::End::kCapped ? " (ESTIMATE)" : ""));
+}
+
+void PrintOutcome(const Check& c) {
+  Line("");
+  Line("Outcome");
+  switch (c.outcome) {
+    case Outcome::kStarts: {
+      const bool ends = c.looped && c.loop.end == LoopForecast::End::kFinished;
+      Line(std::string(ends ? "  the run starts and ends normally" : "  the run starts") +
+           (ResultFileName(c.state.FILE).empty()
+                ? ", and at its end takes the result file's name from its first argument or "
+                  "asks for it on the console (FILE holds none)"
+                : "") +
+           ": exit status 0");
+      return;
+    }
+    case Outcome::kStops:
+      Line("  the run stops " + c.where + " with \"" + c.words +
+           "\" and \"Stop - Program terminated.\": exit status 2");
+      return;
+    case Outcome::kFails:
+      Line("  the run ends " + c.where + " with \"" + c.words + "\" on standard error" +
+           (c.several ? " (more than one kind of fault was raised there; the one named is "
+                        "the likely first)"
+                      : "") +
+           ": exit status 1");
+      return;
+  }
+}
+
+}  // namespace
+
+void PrintReport(const std::string& path, const Check& c) {
+  Line("quilar-check: " + path + ", read the way the run reads its Quifile.dat");
+  if (c.opened) {
+    Line("");
+    Line("Parameters, in the order of the lookups");
+    for (const LookupRecord& r : c.trace.records()) PrintParameter(r, c.state);
+    Line("");
+    Line("Warnings");
+    if (c.warnings.empty()) Line("  none");
+    for (const Warning& w : c.warnings) Line("  line " + std::to_string(w.line) + ": " + w.text);
+    PrintForecast(c);
+  }
+  PrintOutcome(c);
+}
+
+}  // namespace quilar::check

@@ -1,0 +1,47 @@
+#include "tools/check/record_fields.h"
+
+#include <gtest/gtest.h>
+
+namespace quilar::check {
+namespace {
+
+TEST(RecordFields, OwnKeyIsTheKeyTheRecordWasWrittenFor) {
+  EXPECT_EQ(OwnKey("BD       1.3"), "BD");
+  EXPECT_EQ(OwnKey("B        2.5"), "B");
+  EXPECT_EQ(OwnKey("DELTA    100.0"), "DELTA");
+  EXPECT_EQ(OwnKey("DELTA1000.0"), "DELTA");  // the value begins too early
+  EXPECT_EQ(OwnKey("KD       5.0"), "KD");
+  EXPECT_EQ(OwnKey("This is a comment"), "This");
+  EXPECT_EQ(OwnKey("Kd"), "Kd");
+  EXPECT_EQ(OwnKey("BD\t1.3"), "BD");
+}
+
+TEST(RecordFields, ImpliedDecimalsOnlyWithoutAPoint) {
+  EXPECT_TRUE(HasImpliedDecimals("5"));
+  EXPECT_TRUE(HasImpliedDecimals("-15E3"));
+  EXPECT_TRUE(HasImpliedDecimals("12-3"));
+  EXPECT_FALSE(HasImpliedDecimals("5.0"));
+  EXPECT_FALSE(HasImpliedDecimals("-.5E3"));
+  EXPECT_FALSE(HasImpliedDecimals("0"));  // zero is zero with or without decimals
+  EXPECT_FALSE(HasImpliedDecimals(""));
+}
+
+TEST(RecordFields, CollectsTheValueTextAsTheProgramDoes) {
+  EXPECT_EQ(CollectedValue(" 1 2  "), "12");
+  EXPECT_EQ(CollectedValue("2,5"), "2");
+  EXPECT_EQ(CollectedValue("1\x1a"
+                           "5"),
+            "1");
+  EXPECT_EQ(Columns("KM       0.0150009", 10, 16), "0.01500");
+  EXPECT_EQ(Columns("KM", 10, 16), "");
+}
+
+TEST(RecordFields, ShowsNumbersAndTextsPlainly) {
+  EXPECT_EQ(RealText(0.0005), "0.0005");
+  EXPECT_EQ(RealText(2.620588235294118e-07), "2.620588235294118e-07");
+  EXPECT_EQ(RealText(86400.0), "86400");
+  EXPECT_EQ(Quoted("a\tb\"\x01"), "\"a\\tb\\\"\\x01\"");
+}
+
+}  // namespace
+}  // namespace quilar::check
