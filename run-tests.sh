@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds QUILAR with warnings as errors and runs every test, twice: as released,
-# and under AddressSanitizer and UndefinedBehaviorSanitizer (no recovery).
+# and under AddressSanitizer and UndefinedBehaviorSanitizer (no recovery); then
+# fuzzes every fuzz target for a short while (FUZZ_SECONDS, default 60).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
@@ -14,3 +15,5 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILAR_WERROR=O
   -DQUILAR_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+fuzz/run.sh short "${FUZZ_SECONDS:-60}"

@@ -6,6 +6,8 @@ packages=(g++ cmake make libgtest-dev python3)
 # a headless chromium and reads the screenshot with PIL. quilar-sweep's test
 # spreads the runs with GNU parallel.
 packages+=(python3-matplotlib python3-pil chromium parallel)
+# The fuzz targets are built by clang with its libFuzzer runtime (fuzz/run.sh).
+packages+=(clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
