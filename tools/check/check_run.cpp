@@ -129,7 +129,7 @@ void CheckParameterFile(const char* path, Check& c) {
   if (starts) Loop(c);
   c.trace.Complete(file);
   CloseParameterFile(file);
-  CollectWarnings(path, c.trace, s, c.warnings);
+  CollectWarnings(path, c.trace, s, c.warnings, c.more_warnings);
 }
 
 }  // namespace quilar::check

@@ -24,6 +24,7 @@ struct Check {
   ModelState state;  // as the run leaves it before the step loop
   IntakeTrace trace;
   std::vector<Warning> warnings;
+  std::size_t more_warnings = 0;  // beyond those kept
 
   bool opened = false;
   bool derived = false;     // B and DE were derived without a fault

@@ -243,6 +243,7 @@ void PrintReport(const std::string& path, const Check& c) {
     Line("Warnings");
     if (c.warnings.empty()) Line("  none");
     for (const Warning& w : c.warnings) Line("  line " + std::to_string(w.line) + ": " + w.text);
+    if (c.more_warnings > 0) Line("  ... and " + std::to_string(c.more_warnings) + " more");
     PrintForecast(c);
   }
   PrintOutcome(c);

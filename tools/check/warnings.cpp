@@ -57,7 +57,14 @@ class Collector {
  public:
   Collector(const IntakeTrace& trace, const ModelState& state) : trace_(trace), state_(state) {}
 
-  void Add(long line, std::string text) { warnings_.push_back({line, std::move(text)}); }
+  void Add(long line, std::string text) {
+    if (warnings_.size() < kMaxWarnings) {
+      warnings_.push_back({line, std::move(text)});
+    } else {
+      ++more_;
+    }
+  }
+  std::size_t more() const { return more_; }
 
   // The traps of a record that answered a key.
   void AnswerTraps(const LookupRecord& r) {
@@ -220,12 +227,13 @@ class Collector {
   const IntakeTrace& trace_;
   const ModelState& state_;
   std::vector<Warning> warnings_;
+  std::size_t more_ = 0;
 };
 
 }  // namespace
 
 bool CollectWarnings(const char* path, const IntakeTrace& trace, const ModelState& state,
-                     std::vector<Warning>& warnings) {
+                     std::vector<Warning>& warnings, std::size_t& more) {
   Collector collector(trace, state);
   for (const LookupRecord& r : trace.records()) {
     if (r.matched()) collector.AnswerTraps(r);
@@ -233,6 +241,7 @@ bool CollectWarnings(const char* path, const IntakeTrace& trace, const ModelStat
   const bool read = ForEachRecord(
       path, [&collector](const ScannedRecord& record) { collector.RecordTraps(record); });
   warnings = collector.Sorted();
+  more = collector.more();
   return read;
 }
 

@@ -12,6 +12,7 @@
 // key in the wrong case (KD or kd for Kd); a second record of a key, never read;
 // a record of B or DE that the switches leave unread; a record no key reads.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,13 @@ struct Warning {
   std::string text;
 };
 
-// All warnings, by line. Returns false when the file cannot be read again.
+// A file of millions of stray records still gets a report of bounded size.
+inline constexpr std::size_t kMaxWarnings = 1000;
+
+// The warnings by line, at most kMaxWarnings of them (those of the records that
+// answer a key first); `more` counts the rest. Returns false when the file
+// cannot be read again.
 bool CollectWarnings(const char* path, const IntakeTrace& trace, const ModelState& state,
-                     std::vector<Warning>& warnings);
+                     std::vector<Warning>& warnings, std::size_t& more);
 
 }  // namespace quilar::check
