@@ -142,8 +142,9 @@ def main():
     with quilar_runner.Folder() as folder:
         check = CASES[case](quilar, folder)
         outcome = quilar_runner.run(quilar, folder, timeout=300)
-        print("%s: %.2f s, peak %.1f MiB, exit status %d" % (
-            case, outcome.seconds, outcome.peak_kib / 1024, outcome.status))
+        print("%s: %.2f s, peak %.1f MiB (the program alone %.1f MiB), exit status %d" % (
+            case, outcome.seconds, outcome.peak_kib / 1024, outcome.own_peak_kib / 1024,
+            outcome.status))
         try:
             check(outcome)
             limit = SANITIZED_SECONDS if sanitized else SECONDS

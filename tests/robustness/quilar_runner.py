@@ -35,16 +35,31 @@ def parameter_file(**changes):
 class Outcome:
     """What one run did: its status, its output and its cost."""
 
-    def __init__(self, status, stdout, stderr, seconds, peak_kib):
+    def __init__(self, status, stdout, stderr, seconds, peak_kib, own_peak_kib):
         self.status = status  # exit status, or minus the signal that ended it
         self.stdout = stdout
         self.stderr = stderr
         self.seconds = seconds
+        # From wait4: counts the memory of the test process that started the
+        # run as well (the child began as its copy), so it bounds the program's.
         self.peak_kib = peak_kib
+        # The program's own high-water mark, as last seen in /proc while it ran.
+        self.own_peak_kib = own_peak_kib
 
     def __repr__(self):
         return "status %d, %.2f s, %d KiB peak, stderr %r" % (
             self.status, self.seconds, self.peak_kib, self.stderr[:300])
+
+
+def high_water_kib(pid):
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except (OSError, ValueError):
+        pass
+    return 0
 
 
 class Folder:
@@ -90,10 +105,12 @@ def run(quilar, folder, args=(), timeout=120, before_exec=None, watch=None, **op
     start = time.monotonic()
     proc = subprocess.Popen([quilar] + list(args), cwd=folder.path, stdin=subprocess.DEVNULL,
                             stdout=out, stderr=err, preexec_fn=before_exec, **options)
+    own_peak = 0
     while True:
         pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
         if pid != 0:
             break
+        own_peak = max(own_peak, high_water_kib(proc.pid))
         if time.monotonic() - start > timeout:
             os.kill(proc.pid, signal.SIGKILL)
         elif watch is not None:
@@ -103,4 +120,4 @@ def run(quilar, folder, args=(), timeout=120, before_exec=None, watch=None, **op
     proc.returncode = os.waitstatus_to_exitcode(status)  # reaped here, not by Popen
     out.seek(0)
     err.seek(0)
-    return Outcome(proc.returncode, out.read(), err.read(), seconds, usage.ru_maxrss)
+    return Outcome(proc.returncode, out.read(), err.read(), seconds, usage.ru_maxrss, own_peak)

@@ -6,9 +6,12 @@ people who keep result files rely on: a report on standard error that names the
 failing operation and the file, exit status 1, no temporary file left behind,
 and an existing result file of that name exactly as it was.
 
-Usage: result_file_failures.py QUILAR CASE
-Exit status 0 when the case holds, 1 when it does not, 77 when this machine
-cannot set the case up (no way to mount a small file system, say).
+Usage: result_file_failures.py QUILAR CASE [NO_UNNAMED_FILES]
+With NO_UNNAMED_FILES (the library no_unnamed_files.cpp builds) the run is made
+as on a file system without unnamed files, where the writer names its
+temporary file from the start. Exit status 0 when the case holds, 1 when it
+does not, 77 when this machine cannot set the case up (no way to mount a small
+file system, say).
 """
 import os
 import resource
@@ -25,6 +28,10 @@ SKIP = 77
 OLD = b"an earlier result that must survive\r\n"
 NOBODY = 65534
 
+# Options of every run of the program (the environment that preloads the
+# library without unnamed files).
+RUN = {}
+
 
 class CaseFailed(Exception):
     pass
@@ -38,6 +45,7 @@ def expect(condition, what, outcome=None):
 def expect_reported_failure(outcome, operation, name):
     expect(outcome.status == 1, "exit status 1", outcome)
     report = outcome.stderr.decode("latin-1")
+    expect(report.count("\n") == 1, "one line of report, nothing else", outcome)
     expect(operation in report, "the report names the operation '%s'" % operation, outcome)
     expect(name in report, "the report names the file '%s'" % name, outcome)
 
@@ -46,7 +54,7 @@ def folder_missing(quilar):
     """FILE names a file in a folder that does not exist."""
     with quilar_runner.Folder() as folder:
         folder.write("Quifile.dat", quilar_runner.parameter_file(FILE="gone/r.out"))
-        outcome = quilar_runner.run(quilar, folder)
+        outcome = quilar_runner.run(quilar, folder, **RUN)
         expect_reported_failure(outcome, "create", "gone/r.out")
         expect(folder.entries() == ["Quifile.dat"], "nothing created", folder.entries())
 
@@ -68,7 +76,7 @@ def no_write_permission(quilar):
         user = {}
         if os.geteuid() == 0:
             user = dict(user=NOBODY, group=NOBODY, extra_groups=[])
-        outcome = quilar_runner.run(program, folder, **user)
+        outcome = quilar_runner.run(program, folder, **user, **RUN)
         expect_reported_failure(outcome, "create", "ro/r.out")
         expect(folder.entries("ro") == ["r.out"], "no temporary file", folder.entries("ro"))
         expect(folder.read("ro/r.out") == OLD, "the earlier result intact")
@@ -88,7 +96,7 @@ def file_size_limit(quilar):
     with quilar_runner.Folder() as folder:
         folder.write("Quifile.dat", quilar_runner.parameter_file(PRDELH="0.1", FINTIM="0.25"))
         folder.write("result.out", OLD)
-        outcome = quilar_runner.run(quilar, folder, before_exec=limited)
+        outcome = quilar_runner.run(quilar, folder, before_exec=limited, **RUN)
         expect_reported_failure(outcome, "write", "result.out")
         expect(folder.entries() == ["Quifile.dat", "result.out"], "no temporary file",
                folder.entries())
@@ -111,7 +119,7 @@ def disk_full(quilar):
     else:
         return SKIP
     inside = subprocess.run(unshare + [sys.executable, os.path.abspath(__file__), quilar,
-                                       "inside_full_disk"], capture_output=True)
+                                       "inside_full_disk"] + sys.argv[3:], capture_output=True)
     sys.stdout.buffer.write(inside.stdout)
     sys.stderr.buffer.write(inside.stderr)
     return inside.returncode
@@ -127,7 +135,7 @@ def inside_full_disk(quilar):
             folder.write("Quifile.dat", quilar_runner.parameter_file(PRDELH="0.1",
                                                                      FINTIM="0.25"))
             folder.write("result.out", OLD)
-            outcome = quilar_runner.run(quilar, folder)
+            outcome = quilar_runner.run(quilar, folder, **RUN)
             expect_reported_failure(outcome, "write", "result.out")
             expect(b"space" in outcome.stderr, "the report says the disk is full", outcome)
             expect(folder.entries() == ["Quifile.dat", "result.out"], "no temporary file",
@@ -142,7 +150,7 @@ def result_is_a_folder(quilar):
     with quilar_runner.Folder() as folder:
         folder.write("Quifile.dat", quilar_runner.parameter_file())
         os.mkdir(folder.file("result.out"))
-        outcome = quilar_runner.run(quilar, folder)
+        outcome = quilar_runner.run(quilar, folder, **RUN)
         expect_reported_failure(outcome, "rename", "result.out")
         expect(folder.entries() == ["Quifile.dat", "result.out"], "no temporary file",
                folder.entries())
@@ -212,6 +220,16 @@ CASES = {f.__name__: f for f in (folder_missing, no_write_permission, file_size_
 def main():
     quilar = os.path.abspath(sys.argv[1])
     case = sys.argv[2]
+    if len(sys.argv) > 3:
+        if not os.path.isfile(sys.argv[3]):
+            print("FAIL %s: no library %s" % (case, sys.argv[3]))
+            return 1
+        env = dict(os.environ, LD_PRELOAD=os.path.abspath(sys.argv[3]))
+        # The sanitizer runtime wants to come first; the preloaded library
+        # only stands in front of open.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
+                                                     "verify_asan_link_order=0"]))
+        RUN["env"] = env
     try:
         status = CASES[case](quilar)
     except CaseFailed as failure:
