@@ -1,8 +1,10 @@
 #include "textio/output_fields.h"
 
 #include <bit>
+#include <cstring>
 
 #include "textio/decimal_digits.h"
+#include "textio/seven_digits.h"
 
 namespace quilar {
 
@@ -16,6 +18,38 @@ constexpr std::uint32_t kSingleExponent = 0x7F800000U;
 constexpr std::uint32_t kSingleFraction = 0x007FFFFFU;
 constexpr std::uint32_t kSingleTopFraction = 0x00400000U;
 constexpr std::uint32_t kSingleIndefinite = 0xFFC00000U;
+
+// The eight decimal digits of n < 10^8 as characters, the first in the lowest
+// byte (the order of memory): n split into two halves of four digits in 32-bit
+// lanes, each half into two of two digits in 16-bit lanes, each of those into
+// its two digits, every step done in all lanes by one multiplication.
+std::uint64_t EightDigits(std::uint32_t n) {
+  const std::uint64_t fours = (n / 10000) | (std::uint64_t{n % 10000} << 32);
+  const std::uint64_t hundreds = ((fours * 10486) >> 20) & 0x0000007F0000007FULL;  // /100
+  const std::uint64_t twos = hundreds | ((fours - hundreds * 100) << 16);
+  const std::uint64_t tens = ((twos * 103) >> 10) & 0x000F000F000F000FULL;  // /10
+  const std::uint64_t digits = tens | ((twos - tens * 10) << 8);
+  return digits + 0x3030303030303030ULL;
+}
+
+// "E-45" to "E+40", the exponent part of an E15.7 field.
+constexpr int kLowestExponent = -45;
+constexpr int kHighestExponent = 40;
+struct ExponentTexts {
+  char text[kHighestExponent - kLowestExponent + 1][4];
+  constexpr ExponentTexts() : text{} {
+    for (int p = kLowestExponent; p <= kHighestExponent; ++p) {
+      char* t = text[p - kLowestExponent];
+      const int magnitude = p < 0 ? -p : p;
+      t[0] = 'E';
+      t[1] = p < 0 ? '-' : '+';
+      t[2] = static_cast<char>('0' + magnitude / 10);
+      t[3] = static_cast<char>('0' + magnitude % 10);
+    }
+  }
+  const char* operator[](int i) const { return text[i]; }
+};
+constexpr ExponentTexts kExponentTexts;
 
 // The digit at position i of the form (0-based), 0 where the digits have run out.
 char DigitAt(const DigitForm& form, int i) { return i < form.count ? form.digits[i] : '0'; }
@@ -93,15 +127,38 @@ void AppendIntegerField(std::string& out, std::int32_t value, int width) {
 // E15.7 of a result value: 7 digits rounded from the 17-digit form, no digit
 // before the point, "E" and a two-digit exponent (single-precision exponents
 // lie between -44 and +39).
+namespace {
+
+[[gnu::always_inline]] inline char* PutE15_7Form(char* out, const SevenDigits& form) {
+  std::memcpy(out, form.negative ? "  -." : "   .", 4);
+  // The point and the seven digits in one go: the eight digits of a number
+  // below 10^7 begin with a 0, which the point replaces.
+  const std::uint64_t point_and_digits =
+      (EightDigits(form.digits) & ~std::uint64_t{0xFF}) | std::uint64_t{'.'};
+  std::memcpy(out + 3, &point_and_digits, 8);
+  std::memcpy(out + 11, kExponentTexts[form.exponent - kLowestExponent], 4);
+  return out + 15;
+}
+
+[[gnu::noinline]] char* PutNonFiniteE15_7(char* out, float value) {
+  const std::string_view name = NonFiniteName(value);
+  std::memcpy(out, name.data(), name.size());
+  std::memset(out + name.size(), '.', 15 - name.size());
+  return out + 15;
+}
+
+}  // namespace
+
+char* PutE15_7(char* out, float value) {
+  if (IsNonFinite(value)) return PutNonFiniteE15_7(out, value);
+  SevenDigits form;
+  if (!SevenDigitsFast(value, form)) return PutE15_7Form(out, SevenDigitsByDecimalDigits(value));
+  return PutE15_7Form(out, form);
+}
+
 void AppendE15_7(std::string& out, float value) {
-  if (IsNonFinite(value)) {
-    AppendNameAndPoints(out, NonFiniteName(value), 15);
-    return;
-  }
-  DigitForm form = DecimalDigits(static_cast<double>(value));
-  RoundDigits(form, 7);
-  char text[16];
-  AppendRightJustified(out, text, PutExponentForm(text, form, 7), 15);
+  char text[15];
+  out.append(text, PutE15_7(text, value));
 }
 
 // G12.5 of a console value. The form is chosen by the exponent before rounding:

@@ -21,6 +21,9 @@ void AppendIntegerField(std::string& out, std::int32_t value, int width);
 // E15.7 of a single-precision value.
 void AppendE15_7(std::string& out, float value);
 
+// The same 15 characters into `out`, which has room for them; returns out + 15.
+char* PutE15_7(char* out, float value);
+
 // G12.5 of a double-precision value.
 void AppendG12_5(std::string& out, double value);
 
