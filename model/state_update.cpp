@@ -1,61 +1,111 @@
 #include "model/state_update.h"
 
-namespace quilar {
+#include "model/wide_vectors.h"
 
+namespace quilar {
+namespace {
+
+// The amounts and the liquid of the middle layers, k = 2 to INC - 1: the liquid
+// gains what diffuses and flows in through its outer face, is released and
+// exchanged, and loses what leaves through its inner face (the amounts of face
+// k - 1 are formed again from their rates: the same products).
+QUILAR_WIDE_VECTORS
+void MiddleLiquids(int inc, double delt, const double* __restrict sxr, const double* __restrict oxr,
+                   const double* __restrict dxr, const double* __restrict mxr,
+                   const double* __restrict uxr, double* __restrict sxa, double* __restrict oxa,
+                   double* __restrict dxa, double* __restrict mxa, double* __restrict uxa,
+                   double* __restrict xl) {
+  ForLayersAligned(xl, 2, inc - 1, [&](int k) {
+    const double sxa_k = sxr[k] * delt;
+    const double oxa_k = oxr[k] * delt;
+    const double dxa_k = dxr[k] * delt;
+    const double mxa_k = mxr[k] * delt;
+    sxa[k] = sxa_k;
+    oxa[k] = oxa_k;
+    dxa[k] = dxa_k;
+    mxa[k] = mxa_k;
+    uxa[k] = uxr[k] * delt;
+    const double dxa_outer = dxr[k - 1] * delt;
+    const double mxa_outer = mxr[k - 1] * delt;
+    xl[k] = (((((dxa_outer - dxa_k) - mxa_k) + mxa_outer) + oxa_k) + sxa_k) + xl[k];
+  });
+}
+
+// The solid and the release pool of every layer give up what they exchange and
+// release; then the concentrations of both phases.
+QUILAR_WIDE_VECTORS
+void SolidsAndConcentrations(int inc, const double* __restrict sxa, const double* __restrict oxa,
+                             const double* __restrict volsol, const double* __restrict volliq,
+                             const double* __restrict xl, double* __restrict xs,
+                             double* __restrict xo, double* __restrict xsc,
+                             double* __restrict xlc) {
+  ForLayersAligned(xs, 1, inc, [&](int k) {
+    const double xs_k = xs[k] - sxa[k];
+    xs[k] = xs_k;
+    xo[k] = xo[k] - oxa[k];
+    xsc[k] = xs_k / volsol[k];
+    xlc[k] = xl[k] / volliq[k];
+  });
+}
+
+QUILAR_WIDE_VECTORS
+void SupplyAmounts(int inc, double delt, const double* __restrict exr, double* __restrict exa) {
+  ForLayersAligned(exa, 0, inc - 1, [&](int k) { exa[k] = exr[k] * delt; });
+}
+
+}  // namespace
+
+// Every amount comes from the rates of the previous pass, so no pool that
+// changes here feeds an amount of the same pass.
 void UpdateState(ModelState& s) {
   const int inc = s.INC;
   const double delt = s.DELT;
-  // Every amount comes from the rates before any pool changes.
-  for (int k = 1; k <= inc; ++k) {
-    s.EXA[k - 1] = s.EXR[k - 1] * delt;
-    s.SXA[k] = s.SXR[k] * delt;
-    s.OXA[k] = s.OXR[k] * delt;
-    s.DXA[k] = s.DXR[k] * delt;
-    s.MXA[k] = s.MXR[k] * delt;
-    s.UXA[k] = s.UXR[k] * delt;
-  }
-
+  double* const exa = s.EXA.data();
+  double* const dxa = s.DXA.data();
+  double* const mxa = s.MXA.data();
+  double* const uxa = s.UXA.data();
+  double* const oxa = s.OXA.data();
+  double* const sxa = s.SXA.data();
   double* const xl = s.XL.data();
-  double* const xs = s.XS.data();
-  double* const xo = s.XO.data();
-  const double* const exa = s.EXA.data();
-  const double* const dxa = s.DXA.data();
-  const double* const mxa = s.MXA.data();
-  const double* const uxa = s.UXA.data();
-  const double* const oxa = s.OXA.data();
-  const double* const sxa = s.SXA.data();
+  SupplyAmounts(inc, delt, s.EXR.data(), exa);
 
+  auto amounts = [&](int k) {
+    sxa[k] = s.SXR[k] * delt;
+    oxa[k] = s.OXR[k] * delt;
+    dxa[k] = s.DXR[k] * delt;
+    mxa[k] = s.MXR[k] * delt;
+    uxa[k] = s.UXR[k] * delt;
+  };
+  amounts(1);
   if (inc == 1) {
     // A single layer takes the supply and gives up the uptake, every term once.
     xl[1] = (((exa[0] - uxa[1]) + oxa[1]) + sxa[1]) + xl[1];
   } else {
     xl[1] = ((((exa[0] - dxa[1]) - mxa[1]) + oxa[1]) + sxa[1]) + xl[1];
-    for (int k = 2; k <= inc - 1; ++k) {
-      xl[k] = (((((dxa[k - 1] - dxa[k]) - mxa[k]) + mxa[k - 1]) + oxa[k]) + sxa[k]) + xl[k];
-    }
+    MiddleLiquids(inc, delt, s.SXR.data(), s.OXR.data(), s.DXR.data(), s.MXR.data(), s.UXR.data(),
+                  sxa, oxa, dxa, mxa, uxa, xl);
+    amounts(inc);
     xl[inc] = ((((dxa[inc - 1] + mxa[inc - 1]) - uxa[inc]) + oxa[inc]) + sxa[inc]) + xl[inc];
   }
-  for (int k = 1; k <= inc; ++k) {
-    xs[k] = xs[k] - sxa[k];
-    xo[k] = xo[k] - oxa[k];
-  }
-  s.XR[inc + 1] = uxa[inc] + s.XR[inc + 1];
-
-  for (int k = 1; k <= inc; ++k) {
-    s.XSC[k] = xs[k] / s.VOLSOL[k];
-    s.XLC[k] = xl[k] / s.VOLLIQ[k];
-  }
+  SolidsAndConcentrations(inc, sxa, oxa, s.VOLSOL.data(), s.VOLLIQ.data(), xl, s.XS.data(),
+                          s.XO.data(), s.XSC.data(), s.XLC.data());
+  s.XR[inc + 1] = uxa[inc] + s.XR[inc + 1];  // the root keeps what it takes up
 }
 
 void ComputeTotals(ModelState& s) {
   const int inc = s.INC;
   const double previous_totrt = s.TOTRT;
+  const double* const xe = s.XE.data();
+  const double* const xs = s.XS.data();
+  const double* const xl = s.XL.data();
+  const double* const xr = s.XR.data();
+  const double* const xo = s.XO.data();
   double totall = 0.0;
   double totsl = 0.0;
   for (int k = 1; k <= inc; ++k) {
-    const double sum = (s.XE[k - 1] + s.XS[k]) + s.XL[k];
-    totall = totall + ((s.XR[k + 1] + s.XO[k]) + sum);
-    totsl = totsl + (sum + s.XO[k]);
+    const double sum = (xe[k - 1] + xs[k]) + xl[k];
+    totall = totall + ((xr[k + 1] + xo[k]) + sum);
+    totsl = totsl + (sum + xo[k]);
   }
   s.TOTALL = totall;
   s.TOTSL = totsl;

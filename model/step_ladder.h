@@ -1,0 +1,75 @@
+#pragma once
+// The steps that the step choice can take: DELTA reduced n times by the factor
+// 0.9, each rung formed from the one before by the same multiplication as the
+// repeated reduction, so rung n is exactly the step that n reductions give. The
+// ladder ends at the rung that a further reduction no longer changes (a
+// subnormal step); a bound that this rung misses cannot be met.
+
+#include <vector>
+
+namespace quilar {
+
+struct StepLadder {
+  double delta = 0.0;         // rung 0
+  std::vector<double> rungs;  // rungs[n]: DELTA reduced n times, built as far as needed
+  bool complete = false;      // the last rung is the one that no longer changes
+  // Where the next step choice starts looking: the rung it found last, and the
+  // bound that the rung below that one missed (numbered in the order of the
+  // reduction, 0 when unknown).
+  int last_found = 0;
+  int binding = 0;
+};
+
+// The ladder of `delta` (> 0) for the calling thread, rebuilt when DELTA changes.
+StepLadder& LadderFor(double delta);
+
+// Whether rung n exists, building the ladder down to it if need be.
+bool HasRung(StepLadder& ladder, int n);
+
+// The first rung above `missed` (-1, or a rung known to miss) at which `meets`
+// holds, for a `meets` that once true stays true down the ladder. Starts at
+// `guess` (> missed), gallops in doubling strides towards the answer, then
+// halves the last stride. -1 when not even the last rung meets it.
+template <typename Meets>
+int FirstRung(StepLadder& ladder, int missed, int guess, Meets meets) {
+  int lo = missed;  // misses (or -1: nothing below rung 0)
+  int hi = -1;      // meets
+  if (meets(guess)) {
+    hi = guess;
+    for (int stride = 1; hi - 1 > lo; stride *= 2) {
+      const int probe = hi - stride > lo ? hi - stride : lo + 1;
+      if (!meets(probe)) {
+        lo = probe;
+        break;
+      }
+      hi = probe;
+    }
+  } else {
+    lo = guess;
+    for (int stride = 1;; stride *= 2) {
+      const int probe = lo + stride;
+      if (!HasRung(ladder, probe)) {
+        const int last = static_cast<int>(ladder.rungs.size()) - 1;
+        if (last == lo || !meets(last)) return -1;
+        hi = last;
+        break;
+      }
+      if (meets(probe)) {
+        hi = probe;
+        break;
+      }
+      lo = probe;
+    }
+  }
+  while (hi - lo > 1) {
+    const int mid = lo + (hi - lo) / 2;
+    if (meets(mid)) {
+      hi = mid;
+    } else {
+      lo = mid;
+    }
+  }
+  return hi;
+}
+
+}  // namespace quilar
