@@ -65,29 +65,34 @@ void StepLoopPerLayerPass(benchmark::State& bm, const std::string& name) {
   bm.counters["ns_per_layer_pass"] = seconds * 1e9 / layer_passes;
 }
 
-// Every column line of the table rendered into memory, no file.
+// Every line of the result file rendered and handed to /dev/null: the
+// formatting and the buffer, without a file system behind them.
 void ResultFileFormatPerValue(benchmark::State& bm, const std::string& name) {
-  const ResultTable& table = *FinishedRun(name).table;
-  std::string line;
+  const Workload& run = FinishedRun(name);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
   double seconds = 0.0;
   double values = 0.0;
   for (auto _ : bm) {
+    int error = 0;
     const auto start = Clock::now();
-    for (std::int32_t c = 1; c <= ColumnCount(table); ++c) {
-      line.clear();
-      AppendColumnLine(line, table, c);
-      benchmark::DoNotOptimize(line.data());
-    }
+    const bool ok = WriteResultLines(null, run.state.FILE, *run.table, error);
     const auto stop = Clock::now();
+    if (!ok) {
+      bm.SkipWithError("the lines could not be written to /dev/null");
+      break;
+    }
     bm.SetIterationTime(Seconds(start, stop));
     seconds += Seconds(start, stop);
-    values += Values(table);
+    values += Values(*run.table);
   }
+  close(null);
   bm.counters["ns_per_value"] = seconds * 1e9 / values;
 }
 
-// The whole write as the run does it: temporary file, lines, fsync, rename over
-// the file of the previous iteration.
+// The whole write as the run does it: temporary file, lines, fsync, rename. The
+// file of the previous iteration is removed first, untimed: replacing a file
+// costs the file system the freeing of the old one on top (tens of ms for
+// w2_long's 126 MB), which is not the writer's work.
 void ResultFileWritePerValue(benchmark::State& bm, const std::string& name) {
   const Workload& run = FinishedRun(name);
   char pattern[] = "/tmp/quilar-bench-XXXXXX";
@@ -96,6 +101,7 @@ void ResultFileWritePerValue(benchmark::State& bm, const std::string& name) {
   double seconds = 0.0;
   double values = 0.0;
   for (auto _ : bm) {
+    unlink(path.c_str());
     const auto start = Clock::now();
     const WriteOutcome outcome = WriteResultFile(path, run.state.FILE, *run.table);
     const auto stop = Clock::now();
@@ -119,11 +125,10 @@ void E15_7PerValue(benchmark::State& bm) {
     const float* block = BlockColumn(table, c, 1);
     values.insert(values.end(), block, block + ResultTable::kRowsPerBlock);
   }
-  std::string out;
-  out.reserve(values.size() * 15);
+  std::vector<char> out(values.size() * 15);
   for (auto _ : bm) {
-    out.clear();
-    for (float v : values) AppendE15_7(out, v);
+    char* at = out.data();
+    for (float v : values) at = PutE15_7(at, v);
     benchmark::DoNotOptimize(out.data());
   }
   bm.SetItemsProcessed(static_cast<std::int64_t>(bm.iterations() * values.size()));

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include "textio/console.h"
@@ -15,7 +17,12 @@
 namespace quilar {
 namespace {
 
-constexpr std::size_t kFlushAt = std::size_t{1} << 20;
+// The file's text collects in a buffer of this size and goes to the file
+// whenever the buffer cannot take another value: a few large writes, whatever
+// the length of the lines, which pass through it in pieces.
+constexpr std::size_t kBufferBytes = std::size_t{256} << 10;
+constexpr std::size_t kFieldBytes = 15;  // one E15.7 value
+constexpr std::size_t kWritebackBytes = std::size_t{4} << 20;
 constexpr std::size_t kAnswerLength = 260;
 
 // The folder part of a path ("." when there is none), for the temporary file.
@@ -116,6 +123,79 @@ bool Publish(const std::string& path, TemporaryFile& temp, WriteOutcome& outcome
   return true;
 }
 
+// The text of the file on its way out: filled by the caller, written in large
+// pieces. After a failed write it takes no more text and keeps the error.
+class FileText {
+ public:
+  explicit FileText(int fd)
+      : fd_(fd), buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {}
+
+  // Room for at least `bytes` (at most kBufferBytes) at the returned position.
+  char* Room(std::size_t bytes) {
+    if (kBufferBytes - used_ < bytes) Flush();
+    return buffer_.get() + used_;
+  }
+  // The text up to `end` is in place.
+  void Commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+  // Bytes of the room after `at` that the caller may still fill.
+  std::size_t Left(const char* at) const {
+    return kBufferBytes - static_cast<std::size_t>(at - buffer_.get());
+  }
+  void Append(std::string_view text) {
+    for (std::size_t done = 0; done < text.size();) {
+      char* at = Room(1);
+      const std::size_t n = std::min(Left(at), text.size() - done);
+      std::memcpy(at, text.data() + done, n);
+      Commit(at + n);
+      done += n;
+    }
+  }
+  bool Flush() {
+    if (error_ == 0 && !WriteAll(fd_, buffer_.get(), used_, error_) && error_ == 0) error_ = EIO;
+    written_ += used_;
+    used_ = 0;
+    // Starts the disk on what is written so far while the rest is formatted, so
+    // that the fsync at the end waits only for the last part.
+    if (error_ == 0 && written_ - started_ >= kWritebackBytes) {
+      sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
+                      SYNC_FILE_RANGE_WRITE);
+      started_ = written_;
+    }
+    return error_ == 0;
+  }
+  int error() const { return error_; }
+
+ private:
+  int fd_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+  std::size_t written_ = 0;  // bytes handed to the file so far
+  std::size_t started_ = 0;  // of which the disk has been asked to take
+  int error_ = 0;
+};
+
+// One column line: the label, every value of the column in E15.7, CR LF. The
+// values of a block are contiguous; as many as the buffer has room for are put
+// in one go.
+void PutColumnLine(FileText& text, const ResultTable& table, std::int32_t c) {
+  const Label& label = table.names[static_cast<std::size_t>(c - 1)];
+  text.Append(std::string_view(label.data(), label.size()));
+  const std::int32_t rows = RowCount(table);
+  for (std::int32_t first = 1; first <= rows; first += ResultTable::kRowsPerBlock) {
+    const float* values = BlockColumn(table, c, first);
+    const float* const end = values + std::min(ResultTable::kRowsPerBlock, rows - first + 1);
+    while (values < end) {
+      char* at = text.Room(kFieldBytes);
+      const float* const stop =
+          values + std::min<std::size_t>(static_cast<std::size_t>(end - values),
+                                         text.Left(at) / kFieldBytes);
+      for (; values < stop; ++values) at = PutE15_7(at, *values);
+      text.Commit(at);
+    }
+  }
+  text.Append("\r\n");
+}
+
 }  // namespace
 
 std::string TrimBlanks(std::string_view text) {
@@ -163,16 +243,18 @@ NameStatus ObtainResultFileName(std::string& name, int argc, char** argv, std::F
   return NameStatus::kNamed;
 }
 
-void AppendColumnLine(std::string& out, const ResultTable& table, std::int32_t c) {
-  const Label& label = table.names[static_cast<std::size_t>(c - 1)];
-  out.append(label.data(), label.size());
-  const std::int32_t rows = RowCount(table);
-  for (std::int32_t first = 1; first <= rows; first += ResultTable::kRowsPerBlock) {
-    const float* values = BlockColumn(table, c, first);
-    const std::int32_t count = std::min(ResultTable::kRowsPerBlock, rows - first + 1);
-    for (std::int32_t i = 0; i < count; ++i) AppendE15_7(out, values[i]);
-  }
-  out.append("\r\n");
+bool WriteResultLines(int fd, const std::array<char, 12>& file, const ResultTable& table,
+                      int& error) {
+  FileText text(fd);
+  std::string header;
+  const Item header_items[] = {Item::Text(std::string_view(file.data(), file.size()))};
+  FormattedWrite(header, kHeaderFormat, header_items);
+  text.Append(header);
+  const std::int32_t columns = ColumnCount(table);
+  for (std::int32_t c = 1; c <= columns && text.error() == 0; ++c) PutColumnLine(text, table, c);
+  text.Flush();
+  error = text.error();
+  return error == 0;
 }
 
 WriteOutcome WriteResultFile(const std::string& path, const std::array<char, 12>& file,
@@ -181,20 +263,7 @@ WriteOutcome WriteResultFile(const std::string& path, const std::array<char, 12>
   TemporaryFile temp;
   int error = 0;
   if (!CreateTemporary(path, temp, error)) return {false, "create", error};
-
-  std::string buffer;
-  buffer.reserve(kFlushAt + 4096);
-  const Item header[] = {Item::Text(std::string_view(file.data(), file.size()))};
-  FormattedWrite(buffer, kHeaderFormat, header);
-  const std::int32_t columns = ColumnCount(table);
-  for (std::int32_t c = 1; c <= columns; ++c) {
-    AppendColumnLine(buffer, table, c);
-    if (buffer.size() >= kFlushAt) {
-      if (!WriteAll(temp.fd, buffer.data(), buffer.size(), error)) return {false, "write", error};
-      buffer.clear();
-    }
-  }
-  if (!WriteAll(temp.fd, buffer.data(), buffer.size(), error)) return {false, "write", error};
+  if (!WriteResultLines(temp.fd, file, table, error)) return {false, "write", error};
   Publish(path, temp, outcome);
   return outcome;
 }

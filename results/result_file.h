@@ -39,7 +39,10 @@ struct WriteOutcome {
 WriteOutcome WriteResultFile(const std::string& path, const std::array<char, 12>& file,
                              const ResultTable& table);
 
-// Appends the column lines c = first..last of the table (1-based) to `out`.
-void AppendColumnLine(std::string& out, const ResultTable& table, std::int32_t c);
+// The header line and the column lines of the table, written to the open file
+// `fd` in large pieces. False, with the errno of the failure in `error`, when a
+// write fails.
+bool WriteResultLines(int fd, const std::array<char, 12>& file, const ResultTable& table,
+                      int& error);
 
 }  // namespace quilar
