@@ -20,7 +20,7 @@ namespace {
 // The file's text collects in a buffer of this size and goes to the file
 // whenever the buffer cannot take another value: a few large writes, whatever
 // the length of the lines, which pass through it in pieces.
-constexpr std::size_t kBufferBytes = std::size_t{256} << 10;
+constexpr std::size_t kBufferBytes = std::size_t{64} << 10;
 constexpr std::size_t kFieldBytes = 15;  // one E15.7 value
 constexpr std::size_t kWritebackBytes = std::size_t{4} << 20;
 constexpr std::size_t kAnswerLength = 260;

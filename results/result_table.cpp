@@ -11,8 +11,13 @@ float* BlockSlot(ResultTable& t, std::int32_t c, std::int32_t r) {
   const auto block = static_cast<std::size_t>(index / ResultTable::kRowsPerBlock);
   const std::int32_t within = index % ResultTable::kRowsPerBlock;
   if (block == t.blocks.size()) {
-    t.blocks.push_back(std::make_unique_for_overwrite<float[]>(static_cast<std::size_t>(t.width) *
-                                                               ResultTable::kRowsPerBlock));
+    const std::size_t block_floats = static_cast<std::size_t>(t.width) * ResultTable::kRowsPerBlock;
+    const std::size_t in_chunk = block % ResultTable::kBlocksPerChunk;
+    if (in_chunk == 0) {
+      t.chunks.push_back(
+          std::make_unique_for_overwrite<float[]>(block_floats * ResultTable::kBlocksPerChunk));
+    }
+    t.blocks.push_back(t.chunks.back().get() + in_chunk * block_floats);
   }
   return &t.blocks[block][static_cast<std::size_t>(c - 1) * ResultTable::kRowsPerBlock +
                           static_cast<std::size_t>(within)];
@@ -34,7 +39,9 @@ void RecordValue(ResultTable& t, std::string_view name, float value) {
   }
   // Every print time records the same columns; nothing is kept beyond them.
   if (t.column > t.width) return;
-  *BlockSlot(t, t.column, t.row) = value;
+  // The row's place in its block is found once, at its first column.
+  if (t.column == 1) t.row_values = BlockSlot(t, 1, t.row);
+  t.row_values[static_cast<std::size_t>(t.column - 1) * ResultTable::kRowsPerBlock] = value;
 }
 
 void EndPrintTime(ResultTable& t) {

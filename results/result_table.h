@@ -4,7 +4,12 @@
 //
 // Rows are kept in blocks of kRowsPerBlock, each block holding its values column
 // by column, so the table grows with the run without ever moving what it holds
-// and the writer reads every column line from contiguous memory.
+// and the writer reads every column line from contiguous memory. The first row
+// of a block touches all of its pages; 64 rows keep what the last, partly
+// filled block holds beyond the run's own values small (at most 63 rows, 0.3 MB
+// for 1169 columns). Blocks are reserved kBlocksPerChunk at a time, back to
+// back, so that memory is not rounded up to whole pages block by block; the
+// pages of the blocks not yet used are not touched and cost nothing.
 
 #include <array>
 #include <cstdint>
@@ -17,7 +22,8 @@ namespace quilar {
 using Label = std::array<char, 12>;
 
 struct ResultTable {
-  static constexpr std::int32_t kRowsPerBlock = 256;
+  static constexpr std::int32_t kRowsPerBlock = 64;
+  static constexpr std::int32_t kBlocksPerChunk = 16;
 
   std::int32_t row = 1;     // the row the current print time fills
   std::int32_t column = 0;  // columns recorded so far in the current print time
@@ -25,7 +31,9 @@ struct ResultTable {
   std::vector<Label> names;      // one per column, stored at the first print time
   std::vector<float> first_row;  // the first print time, until its columns are known
   std::int32_t width = 0;        // columns of every row, fixed by the first print time
-  std::vector<std::unique_ptr<float[]>> blocks;
+  std::vector<std::unique_ptr<float[]>> chunks;  // kBlocksPerChunk blocks each
+  std::vector<float*> blocks;                    // block b: rows 64 b + 1 to 64 b + 64
+  float* row_values = nullptr;  // values(1, row) of the current print time, from row 2 on
 };
 
 // Starts a print time: the column counter goes back to 0.
