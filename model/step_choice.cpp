@@ -141,7 +141,7 @@ int FirstMissedBound(const ModelState& s, double step, double largest) {
 }
 
 // The reduction one multiplication at a time, for a DELTA that is not positive
-// (the ladder needs steps that shrink down its rungs).
+// and finite.
 inline void Reduce(double& delt, double sum, double bound, const char* pool, int layer,
                    double timed) {
   if (!(sum * delt > bound)) return;
@@ -235,7 +235,9 @@ void ChooseOnLadder(ModelState& s) {
 }  // namespace
 
 void ChooseTimeStep(ModelState& s) {
-  if (s.DELTA > 0.0) {
+  // The ladder needs a positive, finite DELTA (the parameter file gives only
+  // finite ones); any other goes down one multiplication at a time.
+  if (s.DELTA > 0.0 && s.DELTA <= std::numeric_limits<double>::max()) {
     ChooseOnLadder(s);
     return;
   }

@@ -105,7 +105,7 @@ TEST(StepChoice, HugeRateSums) {
 }
 
 TEST(StepChoice, DeltaNotPositiveIsReducedTheSameWay) {
-  for (double delta : {-10.0, 0.0}) {
+  for (double delta : {-10.0, 0.0, -0.0}) {
     ModelState s = Layers(5, delta, 0.1);
     std::mt19937 random(3);
     Scramble(s, random);
