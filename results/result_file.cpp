@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -174,6 +176,28 @@ class FileText {
   int error_ = 0;
 };
 
+// The E15.7 field of the value before, for a column whose value stays the same
+// from one print time to the next (a parameter, the geometry, a rate that is
+// always 0): the same bits give the same text.
+struct LastField {
+  std::uint32_t bits = 0;
+  bool known = false;
+  char text[kFieldBytes];
+};
+
+char* PutField(char* at, float value, LastField& last) {
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  if (last.known && bits == last.bits) {
+    std::memcpy(at, last.text, kFieldBytes);
+    return at + kFieldBytes;
+  }
+  PutE15_7(at, value);
+  std::memcpy(last.text, at, kFieldBytes);
+  last.bits = bits;
+  last.known = true;
+  return at + kFieldBytes;
+}
+
 // One column line: the label, every value of the column in E15.7, CR LF. The
 // values of a block are contiguous; as many as the buffer has room for are put
 // in one go.
@@ -181,6 +205,7 @@ void PutColumnLine(FileText& text, const ResultTable& table, std::int32_t c) {
   const Label& label = table.names[static_cast<std::size_t>(c - 1)];
   text.Append(std::string_view(label.data(), label.size()));
   const std::int32_t rows = RowCount(table);
+  LastField last;
   for (std::int32_t first = 1; first <= rows; first += ResultTable::kRowsPerBlock) {
     const float* values = BlockColumn(table, c, first);
     const float* const end = values + std::min(ResultTable::kRowsPerBlock, rows - first + 1);
@@ -189,7 +214,7 @@ void PutColumnLine(FileText& text, const ResultTable& table, std::int32_t c) {
       const float* const stop =
           values + std::min<std::size_t>(static_cast<std::size_t>(end - values),
                                          text.Left(at) / kFieldBytes);
-      for (; values < stop; ++values) at = PutE15_7(at, *values);
+      for (; values < stop; ++values) at = PutField(at, *values, last);
       text.Commit(at);
     }
   }
