@@ -110,13 +110,18 @@ BoundTest SumRatesAndTest(int inc, double exr0, double uxr, BoundTest test,
   return test;
 }
 
-// The test of one step with the rate sums already formed.
+// The test of one step, layers first to last, with the rate sums already formed.
 QUILAR_WIDE_VECTORS
-BoundTest TestStep(int inc, BoundTest test, const double* __restrict sumliq,
+BoundTest TestStep(int first, int last, BoundTest test, const double* __restrict sumliq,
                    const double* __restrict sumsol, const double* __restrict xl,
                    const double* __restrict xs) {
-  for (int k = 1; k <= inc; ++k) test.Layer(sumliq[k], sumsol[k], xl[k], xs[k]);
+  for (int k = first; k <= last; ++k) test.Layer(sumliq[k], sumsol[k], xl[k], xs[k]);
   return test;
+}
+
+BoundTest TestStep(const ModelState& s, int first, int last, double step, double largest) {
+  return TestStep(first, last, BoundTest{step, s.FTD, largest}, s.SUMLIQ.data(), s.SUMSOL.data(),
+                  s.XL.data(), s.XS.data());
 }
 
 // Bounds are numbered in the order of the reduction: 2k - 1 the liquid and 2k
@@ -132,12 +137,27 @@ bool BoundMisses(const ModelState& s, int bound, double step, double largest) {
   return test.missed != 0;
 }
 
-// The first bound in order that the step misses, 0 when it meets them all.
+// The first bound in order that the step misses, 0 when it meets them all:
+// layers tested sixteen at a time, then bound by bound in the first group that
+// has a miss.
 int FirstMissedBound(const ModelState& s, double step, double largest) {
-  for (int bound = 1; bound <= 2 * s.INC; ++bound) {
-    if (BoundMisses(s, bound, step, largest)) return bound;
+  constexpr int kGroup = 16;
+  for (int first = 1; first <= s.INC; first += kGroup) {
+    const int last = std::min(s.INC, first + kGroup - 1);
+    if (TestStep(s, first, last, step, largest).missed == 0) continue;
+    for (int bound = 2 * first - 1; bound <= 2 * last; ++bound) {
+      if (BoundMisses(s, bound, step, largest)) return bound;
+    }
   }
   return 0;
+}
+
+// Whether the rung below `rung` is known to miss a bound: the bound it missed
+// when `rung` was found before misses again. One product instead of a sweep.
+bool BelowKnownToMiss(const ModelState& s, const StepLadder& ladder, int rung, double largest) {
+  const int bound = KnownBinding(ladder, rung);
+  return bound >= 1 && bound <= 2 * s.INC &&
+         BoundMisses(s, bound, ladder.rungs[static_cast<std::size_t>(rung - 1)], largest);
 }
 
 // The reduction one multiplication at a time, for a DELTA that is not positive
@@ -179,10 +199,11 @@ double StepBoundByBound(const ModelState& s, StepLadder& ladder) {
 // The reduction ends on the first rung of the ladder that meets every bound (a
 // rung that meets them all has at least as many reductions as each bound needs),
 // so that rung can be found by testing all bounds at once. The step seldom
-// leaves the rung of the previous pass, so that rung is tested while the sums
-// are formed, and the bound that the rung below it missed then is tested alone:
-// one sweep over the layers proves the answer in the usual case. Otherwise the
-// ladder is searched with the whole test. Where the test cannot give the
+// leaves the rung of the previous pass (or, swinging between two rungs, the one
+// of the pass before), so that rung is tested while the sums are formed, and the bound that the
+// rung below it missed then is tested alone: one sweep over the layers proves the answer in the
+// usual case. A step that goes one rung down (as one that swings between two rungs does) costs one
+// more sweep; otherwise the ladder is searched with the whole test. Where the test cannot give the
 // reduction's answer without a fault of its own (FTD beyond 1 in size, a rate
 // sum so large that its product with DELTA could overflow) or where no rung
 // meets every bound, the bounds are taken one by one, as the reduction does.
@@ -199,7 +220,7 @@ void ChooseOnLadder(ModelState& s) {
   }
   const double largest = kLargestSumTimesDelta / std::max(s.DELTA, 1.0);
   const auto& rungs = ladder.rungs;
-  const int guess = ladder.last_found;
+  const int guess = GuessRung(ladder);
   const BoundTest at_guess = SumRatesAndTest(
       inc, exr0, uxr, BoundTest{rungs[static_cast<std::size_t>(guess)], s.FTD, largest},
       s.DXR.data(), s.MXR.data(), s.OXR.data(), s.SXR.data(), s.XL.data(), s.XS.data(),
@@ -209,26 +230,25 @@ void ChooseOnLadder(ModelState& s) {
     return;
   }
   auto meets_all = [&](int n) {
-    return TestStep(inc, BoundTest{ladder.rungs[static_cast<std::size_t>(n)], s.FTD, largest},
-                    s.SUMLIQ.data(), s.SUMSOL.data(), s.XL.data(), s.XS.data())
-               .missed == 0;
+    return TestStep(s, 1, inc, ladder.rungs[static_cast<std::size_t>(n)], largest).missed == 0;
   };
-  const bool binding_known = ladder.binding >= 1 && ladder.binding <= 2 * inc;
   int rung = guess;
-  if (at_guess.missed != 0) {
+  if (at_guess.missed != 0) {  // up the ladder
     rung = HasRung(ladder, guess + 1) ? FirstRung(ladder, guess, guess + 1, meets_all) : -1;
-  } else if (guess > 0 &&
-             !(binding_known && BoundMisses(s, ladder.binding, rungs[guess - 1], largest))) {
-    rung = FirstRung(ladder, -1, guess - 1, meets_all);
+  } else if (guess > 0 && !BelowKnownToMiss(s, ladder, guess, largest)) {  // down
+    rung = guess - 1;
+    if (!(meets_all(rung) && (rung == 0 || BelowKnownToMiss(s, ladder, rung, largest)))) {
+      rung = FirstRung(ladder, -1, guess - 1, meets_all);
+    }
   }
   if (rung < 0) {
     s.DELT = StepBoundByBound(s, ladder);
     return;
   }
-  if (rung != guess || !binding_known) {
-    ladder.binding = rung > 0 ? FirstMissedBound(s, rungs[rung - 1], largest) : 0;
+  if (rung > 0 && !BelowKnownToMiss(s, ladder, rung, largest)) {
+    RememberBinding(ladder, rung, FirstMissedBound(s, rungs[rung - 1], largest));
   }
-  ladder.last_found = rung;
+  RememberRung(ladder, rung);
   s.DELT = rungs[static_cast<std::size_t>(rung)];
 }
 

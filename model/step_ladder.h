@@ -13,15 +13,29 @@ struct StepLadder {
   double delta = 0.0;         // rung 0
   std::vector<double> rungs;  // rungs[n]: DELTA reduced n times, built as far as needed
   bool complete = false;      // the last rung is the one that no longer changes
-  // Where the next step choice starts looking: the rung it found last, and the
-  // bound that the rung below that one missed (numbered in the order of the
-  // reduction, 0 when unknown).
-  int last_found = 0;
-  int binding = 0;
+  // Where the next step choice starts looking: the rungs of the last three step
+  // choices, latest first, and for the last two rungs found, the bound that the
+  // rung below missed (numbered in the order of the reduction, 0 when unknown).
+  int found[3] = {0, 0, 0};
+  struct Binding {
+    int rung = -1;
+    int bound = 0;
+  };
+  Binding bindings[2];
 };
 
 // The ladder of `delta` (> 0) for the calling thread, rebuilt when DELTA changes.
 StepLadder& LadderFor(double delta);
+
+// The rung to test first: the last one found, or, where the step swings
+// between two rungs from pass to pass, the one before it.
+int GuessRung(const StepLadder& ladder);
+void RememberRung(StepLadder& ladder, int rung);
+
+// The bound that the rung below `rung` missed when `rung` was found, 0 when not
+// known; and its record, which displaces the older of the two.
+int KnownBinding(const StepLadder& ladder, int rung);
+void RememberBinding(StepLadder& ladder, int rung, int bound);
 
 // Whether rung n exists, building the ladder down to it if need be.
 bool HasRung(StepLadder& ladder, int n);

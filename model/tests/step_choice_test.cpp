@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "model/grid.h"
 #include "model/initial_state.h"
@@ -87,6 +88,20 @@ TEST(StepChoice, SmallChangesFromPassToPass) {
   for (int pass = 0; pass < 2000; ++pass) {
     const int k = 1 + static_cast<int>(random() % 102);
     s.SXR[k] *= 1.0 + 1e-3 * (static_cast<double>(random() % 200) - 100.0);
+    ChooseTimeStep(s);
+    ASSERT_EQ(ReducedOneAtATime(s), s.DELT) << pass;
+  }
+}
+
+// A step that swings between two rungs far apart from pass to pass, as an
+// explicit scheme near its limit does.
+TEST(StepChoice, StepSwingingBetweenTwoRungs) {
+  std::mt19937 random(17);
+  ModelState s = Layers(30, 100.0, 0.1);
+  Scramble(s, random);
+  const std::vector<double> sxr = s.SXR;
+  for (int pass = 0; pass < 200; ++pass) {
+    for (int k = 1; k <= s.INC; ++k) s.SXR[k] = sxr[k] * (pass % 2 == 0 ? 1.0 : 40.0 + k);
     ChooseTimeStep(s);
     ASSERT_EQ(ReducedOneAtATime(s), s.DELT) << pass;
   }
