@@ -78,7 +78,9 @@ case "$mode" in
         -artifact_prefix="$root/$build/artifacts/$t-" $(inputs "$t") >/dev/null 2>&1) || true
       echo "fuzz $t: $(executions "$logs"/fuzz-*.log) executions in $(($(date +%s) - start)) s" \
         "on $jobs workers"
-      if grep -l -E 'ERROR|Sanitizer|deadly' "$logs"/fuzz-*.log; then exit 1; fi
+      # A job that fails (a sanitizer report, a check of the target, a leak)
+      # says so in its log; the others go on.
+      if grep -l -E 'ERROR: |runtime error' "$logs"/fuzz-*.log; then exit 1; fi
     done
     ;;
   *)

@@ -9,7 +9,7 @@
 
 namespace numcheck {
 
-// The edge cases, both signs, from `seed`: about eight million at `percent`
+// The edge cases, both signs, from `seed`: about 6.5 million at `percent`
 // 100; fewer random draws per kind at a smaller percentage (the specials and
 // the powers of ten always all).
 std::vector<std::uint64_t> EdgeDoubles(std::uint64_t seed, int percent);

@@ -3,7 +3,7 @@
 //
 //   quilar-numcheck floats [THREADS]          E15.7 of all 2^32 float patterns
 //   quilar-numcheck doubles COUNT [THREADS]   G12.5 and the free-form double text
-//                                             of about eight million edge cases
+//                                             of about 6.5 million edge cases
 //                                             and COUNT random doubles
 //   quilar-numcheck sample                    a small part of both, for the tests
 //
