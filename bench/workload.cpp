@@ -13,7 +13,7 @@
 #include "params/parameter_file.h"
 #include "params/parameter_set.h"
 #include "results/output_variables.h"
-#include "textio/formatted_write.h"
+#include "run/run_driver.h"
 
 namespace quilar::bench {
 namespace {
@@ -26,12 +26,6 @@ void Require(bool ok, const std::string& what) {
 
 void Require(const IntakeResult& result, const std::string& path) {
   Require(result.ok(), "cannot read the parameters of " + path);
-}
-
-void PrintProgress(const ModelState& s) {
-  const Item items[] = {Item::Text(" TIMED ="), Item::Double(s.TIMED), Item::Text(", ICOUNT ="),
-                        Item::Integer(s.ICOUNT)};
-  FormattedWrite(kProgressFormat, items);
 }
 
 }  // namespace
@@ -61,22 +55,11 @@ void StartRun(Workload& run, const std::string& path) {
   s.first_pass = 1;
 }
 
-// The same order as the run driver's pass.
+// The run driver's own pass, until the finish test ends the loop.
 void StepLoop(Workload& run) {
-  ModelState& s = run.state;
-  ResultTable& table = *run.table;
   do {
-    if (s.ICOUNT % 1000 == 0) PrintProgress(s);
-    s.ICOUNT += 1;
-    UpdateState(s);
-    ComputeTotals(s);
-    CheckPools(s);
-    ComputeRates(s);
-    DecidePrintTime(s);
-    if (s.output_due == 1) RecordPrintTime(s, table);
-    ChooseTimeStep(s);
-    AdvanceClock(s);
-  } while (s.finish == 0);
+    StepPass(run.state, *run.table);
+  } while (run.state.finish == 0);
 }
 
 std::string WorkloadFile(const std::string& name) {

@@ -100,8 +100,9 @@ void PrintProgress(const ModelState& s) {
   FormattedWrite(kProgressFormat, items);
 }
 
-// One pass of the step loop, in its fixed order.
-void Pass(ModelState& s, ResultTable& table) {
+}  // namespace
+
+void StepPass(ModelState& s, ResultTable& table) {
   if (s.ICOUNT % 1000 == 0) PrintProgress(s);
   if (s.ICOUNT == std::numeric_limits<std::int32_t>::max()) {
     RunFailure("the step counter ICOUNT would pass 2147483647; the run needs fewer steps");
@@ -116,8 +117,6 @@ void Pass(ModelState& s, ResultTable& table) {
   ChooseTimeStep(s);
   AdvanceClock(s);
 }
-
-}  // namespace
 
 int Run(int argc, char** argv) {
   EnableArithmeticFaults();
@@ -170,7 +169,7 @@ int Run(int argc, char** argv) {
   s.finish = 0;
   s.first_pass = 1;
   do {
-    Pass(s, table);
+    StepPass(s, table);
   } while (s.finish == 0);
 
   std::string name = ResultFileName(s.FILE);
