@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "bench/workload.h"
-#include "model/arithmetic_fault.h"
+#include "model/fault_flags.h"
 #include "results/result_file.h"
-#include "textio/console.h"
 #include "textio/output_fields.h"
 
 namespace quilar::bench {
@@ -75,7 +74,7 @@ void ResultFileFormatPerValue(benchmark::State& bm, const std::string& name) {
   for (auto _ : bm) {
     int error = 0;
     const auto start = Clock::now();
-    const bool ok = WriteResultLines(null, run.state.FILE, *run.table, error);
+    const bool ok = WriteResultLines(null, run.state.FILE, run.table, error);
     const auto stop = Clock::now();
     if (!ok) {
       bm.SkipWithError("the lines could not be written to /dev/null");
@@ -83,7 +82,7 @@ void ResultFileFormatPerValue(benchmark::State& bm, const std::string& name) {
     }
     bm.SetIterationTime(Seconds(start, stop));
     seconds += Seconds(start, stop);
-    values += Values(*run.table);
+    values += Values(run.table);
   }
   close(null);
   bm.counters["ns_per_value"] = seconds * 1e9 / values;
@@ -103,7 +102,7 @@ void ResultFileWritePerValue(benchmark::State& bm, const std::string& name) {
   for (auto _ : bm) {
     unlink(path.c_str());
     const auto start = Clock::now();
-    const WriteOutcome outcome = WriteResultFile(path, run.state.FILE, *run.table);
+    const WriteOutcome outcome = WriteResultFile(path, run.state.FILE, run.table);
     const auto stop = Clock::now();
     if (!outcome.ok) {
       bm.SkipWithError("the result file could not be written");
@@ -111,7 +110,7 @@ void ResultFileWritePerValue(benchmark::State& bm, const std::string& name) {
     }
     bm.SetIterationTime(Seconds(start, stop));
     seconds += Seconds(start, stop);
-    values += Values(*run.table);
+    values += Values(run.table);
   }
   std::filesystem::remove_all(folder);
   bm.counters["ns_per_value"] = seconds * 1e9 / values;
@@ -119,7 +118,7 @@ void ResultFileWritePerValue(benchmark::State& bm, const std::string& name) {
 
 // The E15.7 field alone over the values of w2_long's first rows.
 void E15_7PerValue(benchmark::State& bm) {
-  const ResultTable& table = *FinishedRun("w2_long").table;
+  const ResultTable& table = FinishedRun("w2_long").table;
   std::vector<float> values;
   for (std::int32_t c = 1; c <= ColumnCount(table); ++c) {
     const float* block = BlockColumn(table, c, 1);
@@ -154,9 +153,8 @@ void RegisterAll() {
 }  // namespace quilar::bench
 
 int main(int argc, char** argv) {
-  // The console lines of the runs are not part of what is measured.
-  quilar::SetConsoleDescriptor(open("/dev/null", O_WRONLY | O_CLOEXEC));
-  quilar::EnableArithmeticFaults();
+  // Every run works in the floating-point environment of a run.
+  const quilar::FloatingPointEnvironment environment;
   quilar::bench::RegisterAll();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

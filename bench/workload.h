@@ -1,27 +1,20 @@
 #pragma once
 // A benchmark workload: the start-up and the step loop of one run of QUILAR
-// from a parameter file, in the run driver's order, without its result file.
+// from a parameter file, by the run driver itself, without its result file.
 
-#include <cstdint>
-#include <memory>
 #include <string>
 
-#include "model/model_state.h"
-#include "results/result_table.h"
+#include "run/run_driver.h"
 
 namespace quilar::bench {
 
-struct Workload {
-  ModelState state;
-  std::unique_ptr<ResultTable> table = std::make_unique<ResultTable>();
-};
+using Workload = Run;
 
 // Reads the parameter file at `path` and builds the grid and the initial state,
-// as the run driver does before its step loop. Console lines go wherever the
-// console points (the benchmarks point it at /dev/null).
+// as a run does before its step loop. The console lines are formed and dropped.
 void StartRun(Workload& run, const std::string& path);
 
-// The step loop of the run driver, pass after pass until the finish flag is set.
+// The run's step loop, pass after pass until the finish flag is set.
 void StepLoop(Workload& run);
 
 // Passes times layers of a finished run: the unit of the step loop's cost.

@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "fuzz/reference_lookup.h"
+#include "model/arithmetic_fault.h"
 #include "params/parameter_file.h"
 #include "params/parameter_set.h"
 #include "textio/console.h"
@@ -145,15 +146,21 @@ class ReferenceObserver : public quilar::IntakeObserver {
 
 // The intake in the order of a run; the run would end at the first lookup
 // that fails, and so does this.
+// The run would also end at an arithmetic fault of the derivation of B and DE
+// or of PRDEL and FINSEC.
 void RunIntake(std::string_view file) {
   quilar::ModelState state;
+  quilar::Console console;  // the lines "B =" and "DE =" go nowhere
   ReferenceObserver observer(file);
-  if (!quilar::ReadNameAndLayerCount(parameters, state, &observer).ok()) return;
-  if (!quilar::ReadSoilParameters(parameters, state, &observer).ok()) return;
-  quilar::DeriveSoilProperties(state);
-  quilar::PrintSoilProperties(state);
-  if (!quilar::ReadUptakeParameters(parameters, state, &observer).ok()) return;
-  quilar::ReadTimeControl(parameters, state, &observer);
+  try {
+    if (!quilar::ReadNameAndLayerCount(parameters, state, &observer).ok()) return;
+    if (!quilar::ReadSoilParameters(parameters, state, &observer).ok()) return;
+    quilar::DeriveSoilProperties(state);
+    quilar::PrintSoilProperties(state, console);
+    if (!quilar::ReadUptakeParameters(parameters, state, &observer).ok()) return;
+    quilar::ReadTimeControl(parameters, state, &observer);
+  } catch (const quilar::ArithmeticFault&) {
+  }
 }
 
 void Store(std::string_view file) {
@@ -196,10 +203,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   memory_file = memfd_create("Quifile.dat", MFD_CLOEXEC);
   if (memory_file < 0) Fail("memfd_create failed", "");
   memory_path = "/proc/self/fd/" + std::to_string(memory_file);
-  // The lines "B =" and "DE =" go nowhere.
-  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (null < 0) Fail("cannot open /dev/null", "");
-  quilar::SetConsoleDescriptor(null);
   return 0;
 }
 

@@ -1,30 +1,25 @@
 #pragma once
 // Arithmetic faults: a division by zero, an invalid operation or an overflow in
-// any computation of the run ends it at once, with a report on standard error
-// and exit status 1. Underflow is no fault.
-//
-// The hardware traps the three exceptions; the handler writes what the console
-// still holds, the report, and ends the process. Code that detects a fault
-// without an instruction that traps (an out-of-range conversion, say) reports it
-// through ArithmeticFault.
+// any computation of the run ends it at once; underflow is no fault. No trap,
+// flag or signal is needed to find them: the arithmetic of the model is written
+// once over a number type (model/checked_number.h), and the checked type throws
+// ArithmeticFault at the first operation that faults, in program order.
+
+#include <cstdint>
+
+#include "quilar/outcome.h"
 
 namespace quilar {
 
-enum class FaultKind { kDivisionByZero, kInvalidOperation, kOverflow };
-
-// The report's text for a kind of fault.
+// The report's words for a kind of fault: "division by zero", ...
 const char* FaultText(FaultKind kind);
 
-// Enables the traps for division by zero, invalid operation and overflow and
-// installs the handler that ends the run.
-void EnableArithmeticFaults();
-
-// Ends the run with the report of an arithmetic fault.
-[[noreturn]] void ArithmeticFault(FaultKind kind);
-
-// Ends the run with a report of the run's own (a step that cannot be found, a
-// clock that does not move): the console is finished, `message` goes to
-// standard error, exit status 1.
-[[noreturn]] void RunFailure(const char* message);
+// Thrown by the checked arithmetic at the faulting operation. The loops that
+// run it fill in which quantity and which layer or face it was computing.
+struct ArithmeticFault {
+  FaultKind kind;
+  const char* quantity = nullptr;  // the model's name of what was computed, if known
+  std::int32_t index = -1;         // its layer or face, -1 for none
+};
 
 }  // namespace quilar

@@ -2,44 +2,55 @@
 
 #include <cstdint>
 
-#include "model/wide_vectors.h"
 #include "textio/free_form.h"
 
 namespace quilar {
 namespace {
 
-void Report(const char* test, std::int32_t layer, const ModelState& s) {
+void Report(Console& console, const char* test, std::int32_t layer, const ModelState& s) {
   const Item items[] = {Item::Text("ERROR  "), Item::Text(test), Item::Integer(layer),
                         Item::Double(s.TIMED), Item::Double(s.DELT)};
-  FreeFormWrite(items);
+  FreeFormWrite(console, items);
 }
 
 // Whether any tested pool is below zero: one scan over the layers without a
 // branch per value, since a healthy run has none.
-QUILAR_WIDE_VECTORS
-bool AnyBelowZero(int inc, const double* __restrict xe, const double* __restrict xl,
-                  const double* __restrict xs, const double* __restrict xo,
-                  const double* __restrict xr) {
+QUILAR_KERNEL_PART bool AnyBelowZero(const ModelState& s) {
+  const double* __restrict const xe = s.XE.data();
+  const double* __restrict const xl = s.XL.data();
+  const double* __restrict const xs = s.XS.data();
+  const double* __restrict const xo = s.XO.data();
+  const double* __restrict const xr = s.XR.data();
   std::uint64_t below = 0;  // all ones where a value is below zero
-  for (int l = 1; l <= inc; ++l) {
+  QUILAR_INDEPENDENT_LAYERS
+  for (int l = 1; l <= s.INC; ++l) {
     below |= LaneMask(xe[l] < 0.0) | LaneMask(xl[l] < 0.0) | LaneMask(xs[l] < 0.0) |
              LaneMask(xo[l] < 0.0) | LaneMask(xr[l + 1] < 0.0);
   }
   return below != 0;
 }
 
+[[gnu::noinline]] bool AnyBelowZeroPortable(const ModelState& s) { return AnyBelowZero(s); }
+#if defined(QUILAR_HAS_WIDE_KERNELS)
+QUILAR_WIDE_TARGET bool AnyBelowZeroWide(const ModelState& s) { return AnyBelowZero(s); }
+#endif
+
 }  // namespace
 
-void CheckPools(const ModelState& s) {
-  if (!AnyBelowZero(s.INC, s.XE.data(), s.XL.data(), s.XS.data(), s.XO.data(), s.XR.data())) {
-    return;
-  }
+void CheckPools(const ModelState& s, Console& console, Kernels kernels) {
+#if defined(QUILAR_HAS_WIDE_KERNELS)
+  const bool any = kernels == Kernels::kWide ? AnyBelowZeroWide(s) : AnyBelowZeroPortable(s);
+#else
+  (void)kernels;
+  const bool any = AnyBelowZeroPortable(s);
+#endif
+  if (!any) return;
   for (std::int32_t l = 1; l <= s.INC; ++l) {
-    if (s.XE[l] < 0.0) Report("XE for L=", l, s);
-    if (s.XL[l] < 0.0) Report("XL for L=", l, s);
-    if (s.XS[l] < 0.0) Report("XS for L=", l, s);
-    if (s.XO[l] < 0.0) Report("XO for L=", l, s);
-    if (s.XR[l + 1] < 0.0) Report("XR for L=", l, s);
+    if (s.XE[l] < 0.0) Report(console, "XE for L=", l, s);
+    if (s.XL[l] < 0.0) Report(console, "XL for L=", l, s);
+    if (s.XS[l] < 0.0) Report(console, "XS for L=", l, s);
+    if (s.XO[l] < 0.0) Report(console, "XO for L=", l, s);
+    if (s.XR[l + 1] < 0.0) Report(console, "XR for L=", l, s);
   }
 }
 

@@ -1,12 +1,16 @@
 #pragma once
 // Reports of pools below zero. A report is a console line only: the run goes on.
 
+#include "model/kernel_variants.h"
 #include "model/model_state.h"
+#include "textio/console.h"
 
 namespace quilar {
 
 // For every layer L tests XE(L), XL(L), XS(L), XO(L) and XR(L+1), in this order,
-// and writes one "ERROR  " line for each value below zero.
-void CheckPools(const ModelState& state);
+// and writes one "ERROR  " line for each value below zero. Comparisons only,
+// which raise nothing on the finite values of a run: the same in every variant
+// but for the width of the vectors.
+void CheckPools(const ModelState& state, Console& console, Kernels kernels);
 
 }  // namespace quilar

@@ -7,7 +7,8 @@
 namespace quilar {
 
 // Fills RSOIL, THILAY, VOLLAY, OPPLAY, DISLAY, VOLR, OPPR, VOLLIQ and VOLSOL from
-// V, LI, R, INC and T. The per-layer arrays must be allocated.
+// V, LI, R, INC and T. The per-layer arrays must be allocated. Built once, in
+// the checked arithmetic: throws ArithmeticFault at a fault.
 void BuildGrid(ModelState& state);
 
 }  // namespace quilar

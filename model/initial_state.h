@@ -7,7 +7,8 @@
 namespace quilar {
 
 // Sets ALPHA, GAMMA, XLC, XSC, XL, XS, XR, XE, XO; rates, amounts and TOTRT to 0.
-// The grid must be built.
+// The grid must be built. Set in the checked arithmetic: throws ArithmeticFault
+// at a fault.
 void SetInitialState(ModelState& state);
 
 }  // namespace quilar

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/step_ladder.h"
+
 namespace quilar {
 
 // Layer counts the grid accepts.
@@ -106,6 +108,10 @@ struct ModelState {
   // Rate sums of the step choice.
   std::vector<double> SUMLIQ;  // 1..INC
   std::vector<double> SUMSOL;  // 1..INC
+
+  // The steps the step choice can take, built from DELTA before the step loop,
+  // and where its search starts (model/step_ladder.h).
+  StepLadder ladder;
 };
 
 // Sizes every per-layer array for indices 0 to INC + 1, all zero. INC must lie in

@@ -1,7 +1,5 @@
 #include "model/state_update.h"
 
-#include "model/wide_vectors.h"
-
 namespace quilar {
 namespace {
 
@@ -9,38 +7,36 @@ namespace {
 // gains what diffuses and flows in through its outer face, is released and
 // exchanged, and loses what leaves through its inner face (the amounts of face
 // k - 1 are formed again from their rates: the same products).
-QUILAR_WIDE_VECTORS
-void MiddleLiquids(int inc, double delt, const double* __restrict sxr, const double* __restrict oxr,
-                   const double* __restrict dxr, const double* __restrict mxr,
-                   const double* __restrict uxr, double* __restrict sxa, double* __restrict oxa,
-                   double* __restrict dxa, double* __restrict mxa, double* __restrict uxa,
-                   double* __restrict xl) {
-  ForLayersAligned(xl, 2, inc - 1, [&](int k) {
-    const double sxa_k = sxr[k] * delt;
-    const double oxa_k = oxr[k] * delt;
-    const double dxa_k = dxr[k] * delt;
-    const double mxa_k = mxr[k] * delt;
+template <typename Real>
+QUILAR_KERNEL_PART void MiddleLiquids(int inc, Real delt, In<Real> sxr, In<Real> oxr, In<Real> dxr,
+                                      In<Real> mxr, In<Real> uxr, Out<Real> sxa, Out<Real> oxa,
+                                      Out<Real> dxa, Out<Real> mxa, Out<Real> uxa, Out<Real> xl,
+                                      const double* aligned) {
+  ForLayers<Real>(aligned, 2, inc - 1, "XL of layer", [&](int k) {
+    const Real sxa_k = sxr[k] * delt;
+    const Real oxa_k = oxr[k] * delt;
+    const Real dxa_k = dxr[k] * delt;
+    const Real mxa_k = mxr[k] * delt;
     sxa[k] = sxa_k;
     oxa[k] = oxa_k;
     dxa[k] = dxa_k;
     mxa[k] = mxa_k;
     uxa[k] = uxr[k] * delt;
-    const double dxa_outer = dxr[k - 1] * delt;
-    const double mxa_outer = mxr[k - 1] * delt;
+    const Real dxa_outer = dxr[k - 1] * delt;
+    const Real mxa_outer = mxr[k - 1] * delt;
     xl[k] = (((((dxa_outer - dxa_k) - mxa_k) + mxa_outer) + oxa_k) + sxa_k) + xl[k];
   });
 }
 
 // The solid and the release pool of every layer give up what they exchange and
 // release; then the concentrations of both phases.
-QUILAR_WIDE_VECTORS
-void SolidsAndConcentrations(int inc, const double* __restrict sxa, const double* __restrict oxa,
-                             const double* __restrict volsol, const double* __restrict volliq,
-                             const double* __restrict xl, double* __restrict xs,
-                             double* __restrict xo, double* __restrict xsc,
-                             double* __restrict xlc) {
-  ForLayersAligned(xs, 1, inc, [&](int k) {
-    const double xs_k = xs[k] - sxa[k];
+template <typename Real>
+QUILAR_KERNEL_PART void SolidsAndConcentrations(int inc, In<Real> sxa, In<Real> oxa,
+                                                In<Real> volsol, In<Real> volliq, In<Real> xl,
+                                                Out<Real> xs, Out<Real> xo, Out<Real> xsc,
+                                                Out<Real> xlc, const double* aligned) {
+  ForLayers<Real>(aligned, 1, inc, "XS, XO, XSC and XLC of layer", [&](int k) {
+    const Real xs_k = xs[k] - sxa[k];
     xs[k] = xs_k;
     xo[k] = xo[k] - oxa[k];
     xsc[k] = xs_k / volsol[k];
@@ -48,71 +44,121 @@ void SolidsAndConcentrations(int inc, const double* __restrict sxa, const double
   });
 }
 
-QUILAR_WIDE_VECTORS
-void SupplyAmounts(int inc, double delt, const double* __restrict exr, double* __restrict exa) {
-  ForLayersAligned(exa, 0, inc - 1, [&](int k) { exa[k] = exr[k] * delt; });
+template <typename Real>
+QUILAR_KERNEL_PART void SupplyAmounts(int inc, Real delt, In<Real> exr, Out<Real> exa,
+                                      const double* aligned) {
+  ForLayers<Real>(aligned, 0, inc - 1, "EXA of face", [&](int k) { exa[k] = exr[k] * delt; });
 }
-
-}  // namespace
 
 // Every amount comes from the rates of the previous pass, so no pool that
 // changes here feeds an amount of the same pass.
-void UpdateState(ModelState& s) {
+template <typename Real>
+QUILAR_KERNEL_PART void Update(ModelState& s) {
+  using A = LayerArrays<Real>;
   const int inc = s.INC;
-  const double delt = s.DELT;
-  double* const exa = s.EXA.data();
-  double* const dxa = s.DXA.data();
-  double* const mxa = s.MXA.data();
-  double* const uxa = s.UXA.data();
-  double* const oxa = s.OXA.data();
-  double* const sxa = s.SXA.data();
-  double* const xl = s.XL.data();
-  SupplyAmounts(inc, delt, s.EXR.data(), exa);
+  const Real delt = s.DELT;
+  const auto exa = A::Write(s.EXA.data());
+  const auto dxa = A::Write(s.DXA.data());
+  const auto mxa = A::Write(s.MXA.data());
+  const auto uxa = A::Write(s.UXA.data());
+  const auto oxa = A::Write(s.OXA.data());
+  const auto sxa = A::Write(s.SXA.data());
+  const auto xl = A::Write(s.XL.data());
+  const auto sxr = A::Read(s.SXR.data());
+  const auto oxr = A::Read(s.OXR.data());
+  const auto dxr = A::Read(s.DXR.data());
+  const auto mxr = A::Read(s.MXR.data());
+  const auto uxr = A::Read(s.UXR.data());
+  SupplyAmounts<Real>(inc, delt, A::Read(s.EXR.data()), exa, s.EXA.data());
 
   auto amounts = [&](int k) {
-    sxa[k] = s.SXR[k] * delt;
-    oxa[k] = s.OXR[k] * delt;
-    dxa[k] = s.DXR[k] * delt;
-    mxa[k] = s.MXR[k] * delt;
-    uxa[k] = s.UXR[k] * delt;
+    sxa[k] = sxr[k] * delt;
+    oxa[k] = oxr[k] * delt;
+    dxa[k] = dxr[k] * delt;
+    mxa[k] = mxr[k] * delt;
+    uxa[k] = uxr[k] * delt;
   };
-  amounts(1);
-  if (inc == 1) {
-    // A single layer takes the supply and gives up the uptake, every term once.
-    xl[1] = (((exa[0] - uxa[1]) + oxa[1]) + sxa[1]) + xl[1];
-  } else {
-    xl[1] = ((((exa[0] - dxa[1]) - mxa[1]) + oxa[1]) + sxa[1]) + xl[1];
-    MiddleLiquids(inc, delt, s.SXR.data(), s.OXR.data(), s.DXR.data(), s.MXR.data(), s.UXR.data(),
-                  sxa, oxa, dxa, mxa, uxa, xl);
-    amounts(inc);
-    xl[inc] = ((((dxa[inc - 1] + mxa[inc - 1]) - uxa[inc]) + oxa[inc]) + sxa[inc]) + xl[inc];
+  AtLayer<Real>("XL of layer", 1, [&] {
+    amounts(1);
+    if (inc == 1) {
+      // A single layer takes the supply and gives up the uptake, every term once.
+      xl[1] = (((exa[0] - uxa[1]) + oxa[1]) + sxa[1]) + xl[1];
+    } else {
+      xl[1] = ((((exa[0] - dxa[1]) - mxa[1]) + oxa[1]) + sxa[1]) + xl[1];
+    }
+  });
+  if (inc > 1) {
+    MiddleLiquids<Real>(inc, delt, sxr, oxr, dxr, mxr, uxr, sxa, oxa, dxa, mxa, uxa, xl,
+                        s.XL.data());
+    AtLayer<Real>("XL of layer", inc, [&] {
+      amounts(inc);
+      xl[inc] = ((((dxa[inc - 1] + mxa[inc - 1]) - uxa[inc]) + oxa[inc]) + sxa[inc]) + xl[inc];
+    });
   }
-  SolidsAndConcentrations(inc, sxa, oxa, s.VOLSOL.data(), s.VOLLIQ.data(), xl, s.XS.data(),
-                          s.XO.data(), s.XSC.data(), s.XLC.data());
-  s.XR[inc + 1] = uxa[inc] + s.XR[inc + 1];  // the root keeps what it takes up
+  SolidsAndConcentrations<Real>(inc, sxa, oxa, A::Read(s.VOLSOL.data()), A::Read(s.VOLLIQ.data()),
+                                xl, A::Write(s.XS.data()), A::Write(s.XO.data()),
+                                A::Write(s.XSC.data()), A::Write(s.XLC.data()), s.XS.data());
+  // The root keeps what it takes up.
+  AtLayer<Real>("XR of the root", inc + 1, [&] {
+    const auto xr = A::Write(s.XR.data());
+    xr[inc + 1] = uxa[inc] + xr[inc + 1];
+  });
 }
 
-void ComputeTotals(ModelState& s) {
+// The totals add the pools layer after layer, in this order, one dependent
+// addition per layer and sum.
+template <typename Real>
+QUILAR_KERNEL_PART void Totals(ModelState& s) {
+  using A = LayerArrays<Real>;
   const int inc = s.INC;
-  const double previous_totrt = s.TOTRT;
-  const double* const xe = s.XE.data();
-  const double* const xs = s.XS.data();
-  const double* const xl = s.XL.data();
-  const double* const xr = s.XR.data();
-  const double* const xo = s.XO.data();
-  double totall = 0.0;
-  double totsl = 0.0;
-  for (int k = 1; k <= inc; ++k) {
-    const double sum = (xe[k - 1] + xs[k]) + xl[k];
+  const Real previous_totrt = s.TOTRT;
+  const auto xe = A::Read(s.XE.data());
+  const auto xs = A::Read(s.XS.data());
+  const auto xl = A::Read(s.XL.data());
+  const auto xr = A::Read(s.XR.data());
+  const auto xo = A::Read(s.XO.data());
+  Real totall = 0.0;
+  Real totsl = 0.0;
+  ForLayersInOrder<Real>(1, inc, "TOTALL and TOTSL up to layer", [&](int k) {
+    const Real sum = (xe[k - 1] + xs[k]) + xl[k];
     totall = totall + ((xr[k + 1] + xo[k]) + sum);
     totsl = totsl + (sum + xo[k]);
-  }
-  s.TOTALL = totall;
-  s.TOTSL = totsl;
+  });
+  s.TOTALL = Value(totall);
+  s.TOTSL = Value(totsl);
   s.TOTRT = s.XR[inc + 1];
   s.TOTTR = s.UXA[inc];
-  s.RATIOA = (s.TOTRT + s.TOTSL) - s.TOTALL;
-  s.RATIOB = s.TOTTR - (s.TOTRT - previous_totrt);
+  AtLayer<Real>("RATIOA and RATIOB", -1, [&] {
+    const Real totrt = s.TOTRT;
+    s.RATIOA = Value((totrt + Real(s.TOTSL)) - Real(s.TOTALL));
+    s.RATIOB = Value(Real(s.TOTTR) - (totrt - previous_totrt));
+  });
+}
+
+[[gnu::noinline]] void UpdatePortable(ModelState& s) { Update<double>(s); }
+#if defined(QUILAR_HAS_WIDE_KERNELS)
+QUILAR_WIDE_TARGET void UpdateWide(ModelState& s) { Update<double>(s); }
+#endif
+
+}  // namespace
+
+void UpdateState(ModelState& s, Kernels kernels) {
+  switch (kernels) {
+    case Kernels::kChecked:
+      return Update<Checked>(s);
+#if defined(QUILAR_HAS_WIDE_KERNELS)
+    case Kernels::kWide:
+      return UpdateWide(s);
+#endif
+    default:
+      return UpdatePortable(s);
+  }
+}
+
+// One sum after another: no vectors to choose between.
+void ComputeTotals(ModelState& s, Kernels kernels) {
+  if (kernels == Kernels::kChecked) return Totals<Checked>(s);
+  Totals<double>(s);
 }
 
 }  // namespace quilar

@@ -1,21 +1,17 @@
 // The step choice of a pass: DELTA reduced by the factor 0.9 as often as the
 // most demanding bound needs.
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
 
-#include "model/arithmetic_fault.h"
 #include "model/step_ladder.h"
 #include "model/time_step.h"
-#include "model/wide_vectors.h"
 #include "textio/free_form.h"
 
 namespace quilar {
 namespace {
 
-constexpr double kReduction = 0.9;
 // A rate sum up to this over DELTA (over 1 for a DELTA below 1) gives a product
 // with any step that is far from overflow.
 constexpr double kLargestSumTimesDelta = std::numeric_limits<double>::max() * 0.25;
@@ -27,50 +23,72 @@ constexpr double kLargestSumTimesDelta = std::numeric_limits<double>::max() * 0.
   message += std::to_string(layer);
   message += " within FTD of its content (a pool below zero, or FTD below zero) at TIMED = ";
   AppendDoubleText(message, timed);
-  RunFailure(message.c_str());
+  throw RunFailure{std::move(message)};
 }
 
 // SUMLIQ of the outermost, a middle and the innermost layer: the rates that the
-// next update adds to or takes from XL(k).
-QUILAR_KERNEL_PART double OuterSum(double exr0, const double* dxr, const double* mxr,
-                                   const double* oxr, const double* sxr) {
-  return (((std::fabs(dxr[1]) + std::fabs(mxr[1])) + exr0) + std::fabs(oxr[1])) + std::fabs(sxr[1]);
+// next update adds to or takes from XL(k). `exr0` and `uxr` are |EXR(0)| and
+// |UXR(INC)|.
+template <typename Real>
+QUILAR_KERNEL_PART Real OuterSum(Real exr0, In<Real> dxr, In<Real> mxr, In<Real> oxr,
+                                 In<Real> sxr) {
+  return (((Abs(dxr[1]) + Abs(mxr[1])) + exr0) + Abs(oxr[1])) + Abs(sxr[1]);
 }
-QUILAR_KERNEL_PART double MiddleSum(int k, const double* dxr, const double* mxr, const double* oxr,
-                                    const double* sxr) {
-  return ((((std::fabs(dxr[k - 1]) + std::fabs(dxr[k])) + std::fabs(mxr[k - 1])) +
-           std::fabs(mxr[k])) +
-          std::fabs(oxr[k])) +
-         std::fabs(sxr[k]);
+template <typename Real>
+QUILAR_KERNEL_PART Real MiddleSum(int k, In<Real> dxr, In<Real> mxr, In<Real> oxr, In<Real> sxr) {
+  return ((((Abs(dxr[k - 1]) + Abs(dxr[k])) + Abs(mxr[k - 1])) + Abs(mxr[k])) + Abs(oxr[k])) +
+         Abs(sxr[k]);
 }
-QUILAR_KERNEL_PART double InnerSum(int inc, double uxr, const double* dxr, const double* mxr,
-                                   const double* oxr, const double* sxr) {
-  return (((std::fabs(dxr[inc - 1]) + std::fabs(mxr[inc - 1])) + uxr) + std::fabs(oxr[inc])) +
-         std::fabs(sxr[inc]);
+template <typename Real>
+QUILAR_KERNEL_PART Real InnerSum(int inc, Real uxr, In<Real> dxr, In<Real> mxr, In<Real> oxr,
+                                 In<Real> sxr) {
+  return (((Abs(dxr[inc - 1]) + Abs(mxr[inc - 1])) + uxr) + Abs(oxr[inc])) + Abs(sxr[inc]);
 }
 // A single layer is both outermost and innermost: supply and uptake, once each.
-QUILAR_KERNEL_PART double SingleSum(double exr0, double uxr, const double* oxr, const double* sxr) {
-  return ((exr0 + uxr) + std::fabs(oxr[1])) + std::fabs(sxr[1]);
+template <typename Real>
+QUILAR_KERNEL_PART Real SingleSum(Real exr0, Real uxr, In<Real> oxr, In<Real> sxr) {
+  return ((exr0 + uxr) + Abs(oxr[1])) + Abs(sxr[1]);
 }
 
-// SUMLIQ and SUMSOL for every layer; sum(k, liquid) receives each layer's pair.
-template <typename Sum>
-QUILAR_KERNEL_PART void ForEachRateSum(int inc, double exr0, double uxr, const double* dxr,
-                                       const double* mxr, const double* oxr, const double* sxr,
-                                       const double* sumliq, Sum sum) {
-  if (inc == 1) {
-    sum(1, SingleSum(exr0, uxr, oxr, sxr));
-    return;
+// The rate arrays a step choice reads and the sums it forms.
+template <typename Real>
+struct RateSums {
+  int inc;
+  Real exr0, uxr;
+  In<Real> dxr, mxr, oxr, sxr;
+  const double* aligned;  // SUMLIQ, for the alignment of the vector loop
+
+  explicit RateSums(const ModelState& s)
+      : inc(s.INC),
+        exr0(Abs(Real(s.EXR[0]))),
+        uxr(Abs(Real(s.UXR[s.INC]))),
+        dxr(LayerArrays<Real>::Read(s.DXR.data())),
+        mxr(LayerArrays<Real>::Read(s.MXR.data())),
+        oxr(LayerArrays<Real>::Read(s.OXR.data())),
+        sxr(LayerArrays<Real>::Read(s.SXR.data())),
+        aligned(s.SUMLIQ.data()) {}
+
+  // SUMLIQ and SUMSOL for every layer; sum(k, liquid, solid) receives each pair.
+  template <typename Sum>
+  QUILAR_KERNEL_PART void ForEach(Sum sum) const {
+    if (inc == 1) {
+      AtLayer<Real>("SUMLIQ of layer", 1,
+                    [&] { sum(1, SingleSum<Real>(exr0, uxr, oxr, sxr), Abs(sxr[1])); });
+      return;
+    }
+    AtLayer<Real>("SUMLIQ of layer", 1,
+                  [&] { sum(1, OuterSum<Real>(exr0, dxr, mxr, oxr, sxr), Abs(sxr[1])); });
+    ForLayers<Real>(aligned, 2, inc - 1, "SUMLIQ of layer",
+                    [&](int k) { sum(k, MiddleSum<Real>(k, dxr, mxr, oxr, sxr), Abs(sxr[k])); });
+    AtLayer<Real>("SUMLIQ of layer", inc,
+                  [&] { sum(inc, InnerSum<Real>(inc, uxr, dxr, mxr, oxr, sxr), Abs(sxr[inc])); });
   }
-  sum(1, OuterSum(exr0, dxr, mxr, oxr, sxr));
-  ForLayersAligned(sumliq, 2, inc - 1, [&](int k) { sum(k, MiddleSum(k, dxr, mxr, oxr, sxr)); });
-  sum(inc, InnerSum(inc, uxr, dxr, mxr, oxr, sxr));
-}
+};
 
 // One step tested against every bound: SUMLIQ(k) x step against XL(k) x FTD and
 // SUMSOL(k) x step against XS(k) x FTD. A sum above `largest` enters its product
 // as `largest`, so that no product can overflow, and is marked too large; the
-// test then stands for nothing. It raises no fault.
+// test then stands for nothing. It raises no fault. Fast arithmetic only.
 struct BoundTest {
   double step, ftd, largest;
   std::uint64_t missed = 0, too_large = 0;  // lane masks, nonzero when any
@@ -83,26 +101,25 @@ struct BoundTest {
   }
 };
 
-QUILAR_WIDE_VECTORS
-void SumRates(int inc, double exr0, double uxr, const double* __restrict dxr,
-              const double* __restrict mxr, const double* __restrict oxr,
-              const double* __restrict sxr, double* __restrict sumliq, double* __restrict sumsol) {
-  ForEachRateSum(inc, exr0, uxr, dxr, mxr, oxr, sxr, sumliq, [&](int k, double liquid) {
+// The rate sums into SUMLIQ and SUMSOL.
+template <typename Real>
+QUILAR_KERNEL_PART void SumRates(ModelState& s) {
+  const auto sumliq = LayerArrays<Real>::Write(s.SUMLIQ.data());
+  const auto sumsol = LayerArrays<Real>::Write(s.SUMSOL.data());
+  RateSums<Real>(s).ForEach([&](int k, Real liquid, Real solid) {
     sumliq[k] = liquid;
-    sumsol[k] = std::fabs(sxr[k]);
+    sumsol[k] = solid;
   });
 }
 
 // The rate sums, and with them the test of one step. A sum that overflows does
 // so here as in the sums alone; the test adds no fault.
-QUILAR_WIDE_VECTORS
-BoundTest SumRatesAndTest(int inc, double exr0, double uxr, BoundTest test,
-                          const double* __restrict dxr, const double* __restrict mxr,
-                          const double* __restrict oxr, const double* __restrict sxr,
-                          const double* __restrict xl, const double* __restrict xs,
-                          double* __restrict sumliq, double* __restrict sumsol) {
-  ForEachRateSum(inc, exr0, uxr, dxr, mxr, oxr, sxr, sumliq, [&](int k, double liquid) {
-    const double solid = std::fabs(sxr[k]);
+QUILAR_KERNEL_PART BoundTest SumRatesAndTest(ModelState& s, BoundTest test) {
+  double* __restrict const sumliq = s.SUMLIQ.data();
+  double* __restrict const sumsol = s.SUMSOL.data();
+  const double* __restrict const xl = s.XL.data();
+  const double* __restrict const xs = s.XS.data();
+  RateSums<double>(s).ForEach([&](int k, double liquid, double solid) {
     sumliq[k] = liquid;
     sumsol[k] = solid;
     test.Layer(liquid, solid, xl[k], xs[k]);
@@ -111,17 +128,48 @@ BoundTest SumRatesAndTest(int inc, double exr0, double uxr, BoundTest test,
 }
 
 // The test of one step, layers first to last, with the rate sums already formed.
-QUILAR_WIDE_VECTORS
-BoundTest TestStep(int first, int last, BoundTest test, const double* __restrict sumliq,
-                   const double* __restrict sumsol, const double* __restrict xl,
-                   const double* __restrict xs) {
+QUILAR_KERNEL_PART BoundTest TestStep(const ModelState& s, int first, int last, BoundTest test) {
+  const double* __restrict const sumliq = s.SUMLIQ.data();
+  const double* __restrict const sumsol = s.SUMSOL.data();
+  const double* __restrict const xl = s.XL.data();
+  const double* __restrict const xs = s.XS.data();
+  QUILAR_INDEPENDENT_LAYERS
   for (int k = first; k <= last; ++k) test.Layer(sumliq[k], sumsol[k], xl[k], xs[k]);
   return test;
 }
 
-BoundTest TestStep(const ModelState& s, int first, int last, double step, double largest) {
-  return TestStep(first, last, BoundTest{step, s.FTD, largest}, s.SUMLIQ.data(), s.SUMSOL.data(),
-                  s.XL.data(), s.XS.data());
+// The two sweeps over the layers in both fast variants.
+[[gnu::noinline]] BoundTest SumRatesAndTestPortable(ModelState& s, BoundTest test) {
+  return SumRatesAndTest(s, test);
+}
+[[gnu::noinline]] BoundTest TestStepPortable(const ModelState& s, int first, int last,
+                                             BoundTest test) {
+  return TestStep(s, first, last, test);
+}
+#if defined(QUILAR_HAS_WIDE_KERNELS)
+QUILAR_WIDE_TARGET BoundTest SumRatesAndTestWide(ModelState& s, BoundTest test) {
+  return SumRatesAndTest(s, test);
+}
+QUILAR_WIDE_TARGET BoundTest TestStepWide(const ModelState& s, int first, int last,
+                                          BoundTest test) {
+  return TestStep(s, first, last, test);
+}
+#endif
+
+BoundTest SumRatesAndTest(ModelState& s, BoundTest test, Kernels kernels) {
+#if defined(QUILAR_HAS_WIDE_KERNELS)
+  if (kernels == Kernels::kWide) return SumRatesAndTestWide(s, test);
+#endif
+  return SumRatesAndTestPortable(s, test);
+}
+
+BoundTest TestStep(const ModelState& s, int first, int last, double step, double largest,
+                   Kernels kernels) {
+  const BoundTest test{step, s.FTD, largest};
+#if defined(QUILAR_HAS_WIDE_KERNELS)
+  if (kernels == Kernels::kWide) return TestStepWide(s, first, last, test);
+#endif
+  return TestStepPortable(s, first, last, test);
 }
 
 // Bounds are numbered in the order of the reduction: 2k - 1 the liquid and 2k
@@ -140,11 +188,11 @@ bool BoundMisses(const ModelState& s, int bound, double step, double largest) {
 // The first bound in order that the step misses, 0 when it meets them all:
 // layers tested sixteen at a time, then bound by bound in the first group that
 // has a miss.
-int FirstMissedBound(const ModelState& s, double step, double largest) {
+int FirstMissedBound(const ModelState& s, double step, double largest, Kernels kernels) {
   constexpr int kGroup = 16;
   for (int first = 1; first <= s.INC; first += kGroup) {
     const int last = std::min(s.INC, first + kGroup - 1);
-    if (TestStep(s, first, last, step, largest).missed == 0) continue;
+    if (TestStep(s, first, last, step, largest, kernels).missed == 0) continue;
     for (int bound = 2 * first - 1; bound <= 2 * last; ++bound) {
       if (BoundMisses(s, bound, step, largest)) return bound;
     }
@@ -154,22 +202,32 @@ int FirstMissedBound(const ModelState& s, double step, double largest) {
 
 // Whether the rung below `rung` is known to miss a bound: the bound it missed
 // when `rung` was found before misses again. One product instead of a sweep.
-bool BelowKnownToMiss(const ModelState& s, const StepLadder& ladder, int rung, double largest) {
-  const int bound = KnownBinding(ladder, rung);
+bool BelowKnownToMiss(const ModelState& s, int rung, double largest) {
+  const int bound = KnownBinding(s.ladder, rung);
   return bound >= 1 && bound <= 2 * s.INC &&
-         BoundMisses(s, bound, ladder.rungs[static_cast<std::size_t>(rung - 1)], largest);
+         BoundMisses(s, bound, s.ladder.rungs[static_cast<std::size_t>(rung - 1)], largest);
 }
 
-// The reduction one multiplication at a time, for a DELTA that is not positive
-// and finite.
-inline void Reduce(double& delt, double sum, double bound, const char* pool, int layer,
-                   double timed) {
-  if (!(sum * delt > bound)) return;
-  do {
-    const double next = kReduction * delt;
-    if (next == delt) StepNotFound(pool, layer, timed);
-    delt = next;
-  } while (delt * sum > bound);
+// The reduction one multiplication at a time, bound after bound, for a DELTA
+// that is not positive and finite (there is no ladder for it).
+template <typename Real>
+double ReduceOneAtATime(const ModelState& s) {
+  Real delt = s.DELTA;
+  const auto reduce = [&](Real sum, Real bound, const char* pool, int layer) {
+    if (!(sum * delt > bound)) return;
+    do {
+      const Real next = Real(kReduction) * delt;
+      if (next == delt) StepNotFound(pool, layer, s.TIMED);
+      delt = next;
+    } while (delt * sum > bound);
+  };
+  for (int k = 1; k <= s.INC; ++k) {
+    AtLayer<Real>("the step bound of layer", k, [&] {
+      reduce(s.SUMLIQ[k], Real(s.XL[k]) * Real(s.FTD), "XL", k);
+      reduce(s.SUMSOL[k], Real(s.XS[k]) * Real(s.FTD), "XS", k);
+    });
+  }
+  return Value(delt);
 }
 
 // The reduction bound after bound in their order, each bound that the current
@@ -177,98 +235,117 @@ inline void Reduce(double& delt, double sum, double bound, const char* pool, int
 // reduction one multiplication at a time forms, in the same order but for the
 // steps it only passes through, which give smaller products: an overflow or a
 // bound that no step meets ends the run at the same place.
-double StepBoundByBound(const ModelState& s, StepLadder& ladder) {
+template <typename Real>
+double StepBoundByBound(const ModelState& s) {
+  const StepLadder& ladder = s.ladder;
   int rung = 0;
-  double delt = s.DELTA;
-  auto meet = [&](double sum, double bound, const char* pool, int layer) {
+  Real delt = s.DELTA;
+  const auto meet = [&](Real sum, Real bound, const char* pool, int layer) {
     if (!(sum * delt > bound)) return;
-    rung = HasRung(ladder, rung + 1)
+    rung = rung + 1 <= LastRung(ladder)
                ? FirstRung(ladder, rung, rung + 1,
-                           [&](int n) { return !(sum * ladder.rungs[n] > bound); })
+                           [&](int n) { return !(sum * Real(ladder.rungs[n]) > bound); })
                : -1;
     if (rung < 0) StepNotFound(pool, layer, s.TIMED);
     delt = ladder.rungs[static_cast<std::size_t>(rung)];
   };
   for (int k = 1; k <= s.INC; ++k) {
-    meet(s.SUMLIQ[k], s.XL[k] * s.FTD, "XL", k);
-    meet(s.SUMSOL[k], s.XS[k] * s.FTD, "XS", k);
+    AtLayer<Real>("the step bound of layer", k, [&] {
+      meet(s.SUMLIQ[k], Real(s.XL[k]) * Real(s.FTD), "XL", k);
+      meet(s.SUMSOL[k], Real(s.XS[k]) * Real(s.FTD), "XS", k);
+    });
   }
-  return delt;
+  return Value(delt);
 }
 
-// The reduction ends on the first rung of the ladder that meets every bound (a
-// rung that meets them all has at least as many reductions as each bound needs),
-// so that rung can be found by testing all bounds at once. The step seldom
-// leaves the rung of the previous pass (or, swinging between two rungs, the one
-// of the pass before), so that rung is tested while the sums are formed, and the bound that the
-// rung below it missed then is tested alone: one sweep over the layers proves the answer in the
-// usual case. A step that goes one rung down (as one that swings between two rungs does) costs one
-// more sweep; otherwise the ladder is searched with the whole test. Where the test cannot give the
-// reduction's answer without a fault of its own (FTD beyond 1 in size, a rate
-// sum so large that its product with DELTA could overflow) or where no rung
-// meets every bound, the bounds are taken one by one, as the reduction does.
-void ChooseOnLadder(ModelState& s) {
-  const int inc = s.INC;
-  const double exr0 = std::fabs(s.EXR[0]);
-  const double uxr = std::fabs(s.UXR[inc]);
-  StepLadder& ladder = LadderFor(s.DELTA);
-  if (!(std::fabs(s.FTD) <= 1.0)) {
-    SumRates(inc, exr0, uxr, s.DXR.data(), s.MXR.data(), s.OXR.data(), s.SXR.data(),
-             s.SUMLIQ.data(), s.SUMSOL.data());
-    s.DELT = StepBoundByBound(s, ladder);
-    return;
+// The steps of the choice on the ladder, for the fast arithmetic. The reduction
+// ends on the first rung that meets every bound (a rung that meets them all has
+// at least as many reductions as each bound needs), so that rung can be found
+// by testing all bounds at once.
+struct LadderSearch {
+  ModelState& s;
+  double largest;  // see BoundTest
+  Kernels kernels;
+
+  // Every bound at once on rung n.
+  bool MeetsAll(int n) const {
+    return TestStep(s, 1, s.INC, s.ladder.rungs[static_cast<std::size_t>(n)], largest, kernels)
+               .missed == 0;
   }
-  const double largest = kLargestSumTimesDelta / std::max(s.DELTA, 1.0);
-  const auto& rungs = ladder.rungs;
-  const int guess = GuessRung(ladder);
-  const BoundTest at_guess = SumRatesAndTest(
-      inc, exr0, uxr, BoundTest{rungs[static_cast<std::size_t>(guess)], s.FTD, largest},
-      s.DXR.data(), s.MXR.data(), s.OXR.data(), s.SXR.data(), s.XL.data(), s.XS.data(),
-      s.SUMLIQ.data(), s.SUMSOL.data());
-  if (at_guess.too_large != 0) {
-    s.DELT = StepBoundByBound(s, ladder);
-    return;
+
+  // The step seldom leaves the rung it took before (or, swinging between two
+  // rungs, the one of the pass before that), so that rung was tested while the
+  // sums were formed. Where it missed a bound, the answer lies further up.
+  int Up(int guess) const {
+    return guess + 1 <= LastRung(s.ladder)
+               ? FirstRung(s.ladder, guess, guess + 1, [&](int n) { return MeetsAll(n); })
+               : -1;
   }
-  auto meets_all = [&](int n) {
-    return TestStep(s, 1, inc, ladder.rungs[static_cast<std::size_t>(n)], largest).missed == 0;
-  };
-  int rung = guess;
-  if (at_guess.missed != 0) {  // up the ladder
-    rung = HasRung(ladder, guess + 1) ? FirstRung(ladder, guess, guess + 1, meets_all) : -1;
-  } else if (guess > 0 && !BelowKnownToMiss(s, ladder, guess, largest)) {  // down
-    rung = guess - 1;
-    if (!(meets_all(rung) && (rung == 0 || BelowKnownToMiss(s, ladder, rung, largest)))) {
-      rung = FirstRung(ladder, -1, guess - 1, meets_all);
+
+  // Where it met every bound, the answer is that rung if the rung below misses
+  // one: the bound it missed last time is tested alone, which settles the usual
+  // case with one product. Otherwise the answer lies further down: one rung down
+  // (as a step that swings between two rungs goes) costs one sweep more, the
+  // rest is a search with the whole test.
+  int Down(int guess) const {
+    if (guess == 0 || BelowKnownToMiss(s, guess, largest)) return guess;
+    const int below = guess - 1;
+    if (MeetsAll(below) && (below == 0 || BelowKnownToMiss(s, below, largest))) return below;
+    return FirstRung(s.ladder, -1, below, [&](int n) { return MeetsAll(n); });
+  }
+
+  // What the next search needs: the rung found and, unless known, the bound the
+  // rung below it missed.
+  void Remember(int rung) const {
+    if (rung > 0 && !BelowKnownToMiss(s, rung, largest)) {
+      RememberBinding(s.ladder, rung,
+                      FirstMissedBound(s, s.ladder.rungs[static_cast<std::size_t>(rung - 1)],
+                                       largest, kernels));
     }
+    RememberRung(s.ladder, rung);
   }
-  if (rung < 0) {
-    s.DELT = StepBoundByBound(s, ladder);
+};
+
+// Where the test cannot give the reduction's answer without a fault of its own
+// (FTD beyond 1 in size, a rate sum so large that its product with DELTA could
+// overflow) or where no rung meets every bound, the bounds are taken one by
+// one, as the reduction does.
+void ChooseOnLadder(ModelState& s, Kernels kernels) {
+  if (!(Abs(s.FTD) <= 1.0)) {
+    SumRates<double>(s);
+    s.DELT = StepBoundByBound<double>(s);
     return;
   }
-  if (rung > 0 && !BelowKnownToMiss(s, ladder, rung, largest)) {
-    RememberBinding(ladder, rung, FirstMissedBound(s, rungs[rung - 1], largest));
+  const LadderSearch search{s, kLargestSumTimesDelta / std::max(s.DELTA, 1.0), kernels};
+  const int guess = GuessRung(s.ladder);
+  const BoundTest at_guess = SumRatesAndTest(
+      s, BoundTest{s.ladder.rungs[static_cast<std::size_t>(guess)], s.FTD, search.largest},
+      kernels);
+  const int rung = at_guess.too_large != 0 ? -1
+                   : at_guess.missed != 0  ? search.Up(guess)
+                                           : search.Down(guess);
+  if (rung < 0) {
+    s.DELT = StepBoundByBound<double>(s);
+    return;
   }
-  RememberRung(ladder, rung);
-  s.DELT = rungs[static_cast<std::size_t>(rung)];
+  search.Remember(rung);
+  s.DELT = s.ladder.rungs[static_cast<std::size_t>(rung)];
+}
+
+// Without a ladder, or with the checked arithmetic, the sums and then the
+// bounds one by one.
+template <typename Real>
+void SumsAndBounds(ModelState& s) {
+  SumRates<Real>(s);
+  s.DELT = s.ladder.rungs.empty() ? ReduceOneAtATime<Real>(s) : StepBoundByBound<Real>(s);
 }
 
 }  // namespace
 
-void ChooseTimeStep(ModelState& s) {
-  // The ladder needs a positive, finite DELTA (the parameter file gives only
-  // finite ones); any other goes down one multiplication at a time.
-  if (s.DELTA > 0.0 && s.DELTA <= std::numeric_limits<double>::max()) {
-    ChooseOnLadder(s);
-    return;
-  }
-  SumRates(s.INC, std::fabs(s.EXR[0]), std::fabs(s.UXR[s.INC]), s.DXR.data(), s.MXR.data(),
-           s.OXR.data(), s.SXR.data(), s.SUMLIQ.data(), s.SUMSOL.data());
-  double delt = s.DELTA;
-  for (int k = 1; k <= s.INC; ++k) {
-    Reduce(delt, s.SUMLIQ[k], s.XL[k] * s.FTD, "XL", k, s.TIMED);
-    Reduce(delt, s.SUMSOL[k], s.XS[k] * s.FTD, "XS", k, s.TIMED);
-  }
-  s.DELT = delt;
+void ChooseTimeStep(ModelState& s, Kernels kernels) {
+  if (kernels == Kernels::kChecked) return SumsAndBounds<Checked>(s);
+  if (s.ladder.rungs.empty()) return SumsAndBounds<double>(s);
+  ChooseOnLadder(s, kernels);
 }
 
 }  // namespace quilar

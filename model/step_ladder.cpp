@@ -1,26 +1,18 @@
 #include "model/step_ladder.h"
 
-#include <bit>
-#include <cstdint>
+#include <limits>
 
 namespace quilar {
-namespace {
 
-constexpr double kReduction = 0.9;
-
-}  // namespace
-
-StepLadder& LadderFor(double delta) {
-  thread_local StepLadder ladder;
-  if (ladder.rungs.empty() ||
-      std::bit_cast<std::uint64_t>(ladder.delta) != std::bit_cast<std::uint64_t>(delta)) {
-    ladder.delta = delta;
-    ladder.rungs.assign(1, delta);
-    ladder.complete = false;
-    ladder.found[0] = ladder.found[1] = ladder.found[2] = 0;
-    ladder.bindings[0] = ladder.bindings[1] = StepLadder::Binding{};
+void BuildStepLadder(StepLadder& ladder, double delta) {
+  ladder = StepLadder{};
+  if (!(delta > 0.0 && delta <= std::numeric_limits<double>::max())) return;
+  ladder.rungs.push_back(delta);
+  for (;;) {
+    const double next = kReduction * ladder.rungs.back();
+    if (next == ladder.rungs.back()) return;
+    ladder.rungs.push_back(next);
   }
-  return ladder;
 }
 
 int GuessRung(const StepLadder& ladder) {
@@ -44,19 +36,6 @@ int KnownBinding(const StepLadder& ladder, int rung) {
 void RememberBinding(StepLadder& ladder, int rung, int bound) {
   if (ladder.bindings[0].rung != rung) ladder.bindings[1] = ladder.bindings[0];
   ladder.bindings[0] = {rung, bound};
-}
-
-bool HasRung(StepLadder& ladder, int n) {
-  auto& rungs = ladder.rungs;
-  while (static_cast<int>(rungs.size()) <= n && !ladder.complete) {
-    const double next = kReduction * rungs.back();
-    if (next == rungs.back()) {
-      ladder.complete = true;
-    } else {
-      rungs.push_back(next);
-    }
-  }
-  return n < static_cast<int>(rungs.size());
 }
 
 }  // namespace quilar

@@ -3,16 +3,18 @@
 // 0.9, each rung formed from the one before by the same multiplication as the
 // repeated reduction, so rung n is exactly the step that n reductions give. The
 // ladder ends at the rung that a further reduction no longer changes (a
-// subnormal step); a bound that this rung misses cannot be met.
+// subnormal step); a bound that this rung misses cannot be met. It is built
+// whole before the step loop and belongs to the run (ModelState::ladder).
 
 #include <vector>
 
 namespace quilar {
 
+// The factor of one reduction of the step.
+inline constexpr double kReduction = 0.9;
+
 struct StepLadder {
-  double delta = 0.0;         // rung 0
-  std::vector<double> rungs;  // rungs[n]: DELTA reduced n times, built as far as needed
-  bool complete = false;      // the last rung is the one that no longer changes
+  std::vector<double> rungs;  // rungs[n]: DELTA reduced n times; empty without a ladder
   // Where the next step choice starts looking: the rungs of the last three step
   // choices, latest first, and for the last two rungs found, the bound that the
   // rung below missed (numbered in the order of the reduction, 0 when unknown).
@@ -24,8 +26,9 @@ struct StepLadder {
   Binding bindings[2];
 };
 
-// The ladder of `delta` (> 0) for the calling thread, rebuilt when DELTA changes.
-StepLadder& LadderFor(double delta);
+// The whole ladder of `delta`; none (no rungs) unless delta is positive and
+// finite, for which the step choice goes down one multiplication at a time.
+void BuildStepLadder(StepLadder& ladder, double delta);
 
 // The rung to test first: the last one found, or, where the step swings
 // between two rungs from pass to pass, the one before it.
@@ -37,15 +40,16 @@ void RememberRung(StepLadder& ladder, int rung);
 int KnownBinding(const StepLadder& ladder, int rung);
 void RememberBinding(StepLadder& ladder, int rung, int bound);
 
-// Whether rung n exists, building the ladder down to it if need be.
-bool HasRung(StepLadder& ladder, int n);
+inline int LastRung(const StepLadder& ladder) { return static_cast<int>(ladder.rungs.size()) - 1; }
 
 // The first rung above `missed` (-1, or a rung known to miss) at which `meets`
 // holds, for a `meets` that once true stays true down the ladder. Starts at
-// `guess` (> missed), gallops in doubling strides towards the answer, then
-// halves the last stride. -1 when not even the last rung meets it.
+// `guess` (> missed, at most the last rung), gallops in doubling strides
+// towards the answer, then halves the last stride. -1 when not even the last
+// rung meets it.
 template <typename Meets>
-int FirstRung(StepLadder& ladder, int missed, int guess, Meets meets) {
+int FirstRung(const StepLadder& ladder, int missed, int guess, Meets meets) {
+  const int last = LastRung(ladder);
   int lo = missed;  // misses (or -1: nothing below rung 0)
   int hi = -1;      // meets
   if (meets(guess)) {
@@ -62,8 +66,7 @@ int FirstRung(StepLadder& ladder, int missed, int guess, Meets meets) {
     lo = guess;
     for (int stride = 1;; stride *= 2) {
       const int probe = lo + stride;
-      if (!HasRung(ladder, probe)) {
-        const int last = static_cast<int>(ladder.rungs.size()) - 1;
+      if (probe > last) {
         if (last == lo || !meets(last)) return -1;
         hi = last;
         break;

@@ -2,21 +2,31 @@
 // The three decisions of a pass that concern time: whether it is a print time,
 // how long the next step is, and when the run ends.
 
+#include <string>
+
+#include "model/kernel_variants.h"
 #include "model/model_state.h"
 
 namespace quilar {
 
+// The model's own end of a run: a step that cannot be found, a clock that does
+// not move. Thrown by the step choice and the clock with the words of the report.
+struct RunFailure {
+  std::string message;
+};
+
 // Sets the output-due flag: the first pass, a pass whose last advance reached or
 // passed a multiple of PRDEL, and a pass that begins beyond FINSEC are print times.
-void DecidePrintTime(ModelState& state);
+void DecidePrintTime(ModelState& state, Kernels kernels);
 
 // Chooses DELT: DELTA, reduced by the factor 0.9 the smallest number of times
 // that keeps every pool from moving more than FTD of its content in one step.
-// Ends the run when a bound cannot be met by any step.
-void ChooseTimeStep(ModelState& state);
+// Throws RunFailure when a bound cannot be met by any step.
+void ChooseTimeStep(ModelState& state, Kernels kernels);
 
 // Sets the finish flag when TIME has reached FINSEC, then advances the clock by
-// DELT. Ends the run when the clock of a pass that is not the last stands still.
-void AdvanceClock(ModelState& state);
+// DELT. Throws RunFailure when the clock of a pass that is not the last stands
+// still.
+void AdvanceClock(ModelState& state, Kernels kernels);
 
 }  // namespace quilar

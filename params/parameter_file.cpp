@@ -1,8 +1,11 @@
 #include "params/parameter_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace quilar {
@@ -21,6 +24,32 @@ struct RecordInHand {
 };
 
 enum class ScanResult { kMatched, kEnd, kDeviceFailure };
+
+// Back to the first byte of the file; false when the file cannot be read.
+bool Rewind(ParameterFile& file) {
+  if (!file.open) return false;
+  file.bytes_read = 0;
+  if (file.stream == nullptr) return true;
+  if (std::fseek(file.stream, 0, SEEK_SET) != 0) return false;
+  std::clearerr(file.stream);
+  return true;
+}
+
+// The next block of the file into the buffer; fewer bytes than the buffer holds
+// at the end of the file or at a read failure.
+std::size_t ReadBlock(ParameterFile& file) {
+  if (file.stream != nullptr) {
+    return std::fread(file.buffer.data(), 1, file.buffer.size(), file.stream);
+  }
+  const std::size_t n = std::min(file.buffer.size(), file.bytes.size() - file.bytes_read);
+  std::memcpy(file.buffer.data(), file.bytes.data() + file.bytes_read, n);
+  file.bytes_read += n;
+  return n;
+}
+
+bool ReadFailed(const ParameterFile& file) {
+  return file.stream != nullptr && std::ferror(file.stream) != 0;
+}
 
 // Takes the next piece of a record's data: compares it with the key as far as
 // the key buffer reaches, and keeps the first characters while the record can
@@ -109,17 +138,14 @@ const char* NextCandidate(const char* p, const char* end, std::string_view key) 
 // streams through a fixed buffer, so neither a long record nor a long file is
 // ever held whole. `line` receives the 1-based number of the matching record.
 ScanResult FindRecord(ParameterFile& file, std::string_view key, RecordInHand& record, long& line) {
-  if (file.stream == nullptr || std::fseek(file.stream, 0, SEEK_SET) != 0) {
-    return ScanResult::kDeviceFailure;
-  }
-  std::clearerr(file.stream);
+  if (!Rewind(file)) return ScanResult::kDeviceFailure;
   record = {};
   line = 0;
   // A key that does not begin with a blank can only match a record whose data
   // begins with the same character; the others are passed over in bulk.
   const bool skip = !key.empty() && key.front() != ' ';
   for (;;) {
-    const std::size_t got = std::fread(file.buffer.data(), 1, file.buffer.size(), file.stream);
+    const std::size_t got = ReadBlock(file);
     const char* p = file.buffer.data();
     const char* const end = p + got;
     while (p < end) {
@@ -151,7 +177,7 @@ ScanResult FindRecord(ParameterFile& file, std::string_view key, RecordInHand& r
     if (got < file.buffer.size()) {
       // Records complete before a read failure still count; the one cut off
       // by it does not, because its end was never reached.
-      if (std::ferror(file.stream)) return ScanResult::kDeviceFailure;
+      if (ReadFailed(file)) return ScanResult::kDeviceFailure;
       if (!record.started) return ScanResult::kEnd;
       ++line;
       return KeyMatches(key, record) ? ScanResult::kMatched : ScanResult::kEnd;
@@ -194,21 +220,43 @@ LookupStatus Lookup(ParameterFile& file, std::string_view key, LookupTrace* trac
 }  // namespace
 
 // Opens the file for reading; only a regular file is a parameter file, so a
-// directory or a device is refused like a missing file.
-OpenStatus OpenParameterFile(ParameterFile& file, const char* path) {
+// directory, a FIFO or a device is refused like a missing file. The file is
+// opened without waiting (a FIFO with no writer would block the open itself)
+// and tested before it is read.
+OpenStatus OpenParameterFile(ParameterFile& file, const char* path, int* error) {
   CloseParameterFile(file);
-  std::FILE* stream = std::fopen(path, "rb");
-  if (stream == nullptr) return OpenStatus::kCannotOpen;
-  struct stat info {};
-  if (fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fclose(stream);
+  const auto fail = [error](int reason) {
+    if (error != nullptr) *error = reason;
     return OpenStatus::kCannotOpen;
+  };
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail(errno);
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const int reason = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    return fail(reason);
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::FILE* stream = fdopen(fd, "rb");
+  if (stream == nullptr) {
+    const int reason = errno;
+    ::close(fd);
+    return fail(reason);
   }
   // The lookups read in large blocks of their own; a stream buffer would only
   // copy them once more.
   std::setvbuf(stream, nullptr, _IONBF, 0);
   file.stream = stream;
+  file.open = true;
   return OpenStatus::kOpened;
+}
+
+void OpenParameterBytes(ParameterFile& file, std::string_view bytes) {
+  CloseParameterFile(file);
+  file.bytes = bytes;
+  file.open = true;
 }
 
 // Text lookup: columns 10 to 21 of the matching record, which cannot fail.
@@ -238,6 +286,8 @@ LookupStatus LookupReal(ParameterFile& file, std::string_view key, double& targe
 void CloseParameterFile(ParameterFile& file) {
   if (file.stream != nullptr) std::fclose(file.stream);
   file.stream = nullptr;
+  file.bytes = {};
+  file.open = false;
 }
 
 }  // namespace quilar

@@ -20,7 +20,17 @@ inline constexpr std::size_t kParameterReadBytes = 64 * 1024;
 inline constexpr std::size_t kKeptRecordBytes = 256;
 
 struct ParameterFile {
-  std::FILE* stream = nullptr;
+  ParameterFile() = default;
+  ParameterFile(const ParameterFile&) = delete;
+  ParameterFile& operator=(const ParameterFile&) = delete;
+  ~ParameterFile() {
+    if (stream != nullptr) std::fclose(stream);
+  }
+
+  std::FILE* stream = nullptr;  // the open file, or nullptr for bytes in memory
+  std::string_view bytes;       // the file's bytes when it is read from memory
+  bool open = false;
+  std::size_t bytes_read = 0;                 // of `bytes`, read so far by the lookup under way
   std::array<char, kKeptRecordBytes> kept{};  // data of the record in hand, cut
   std::array<char, kParameterReadBytes> buffer{};
 };
@@ -28,8 +38,14 @@ struct ParameterFile {
 enum class OpenStatus { kOpened, kCannotOpen };
 
 // Opens `path` for reading. A missing file, one that cannot be read, and one that
-// is not a regular file (a directory, for example) all give kCannotOpen.
-OpenStatus OpenParameterFile(ParameterFile& file, const char* path);
+// is not a regular file (a directory, a FIFO, a device) all give kCannotOpen,
+// with the reason in `error` (an errno value) when it is given. A FIFO is never
+// waited for.
+OpenStatus OpenParameterFile(ParameterFile& file, const char* path, int* error = nullptr);
+
+// Takes the bytes of a parameter file held in memory (which must outlive the
+// ParameterFile) instead of a file.
+void OpenParameterBytes(ParameterFile& file, std::string_view bytes);
 
 enum class LookupStatus {
   kFound,          // a record matched and its value was stored in the target

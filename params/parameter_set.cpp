@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "model/kernel_variants.h"
 #include "textio/free_form.h"
 
 namespace quilar {
@@ -66,9 +67,8 @@ static_assert(std::string_view(kParameters[kFirstUptake].key) == "UP");
 static_assert(std::string_view(kParameters[kFirstTimeControl].key) == "DELTA");
 
 LookupStatus LookUp(ParameterFile& file, const ParameterInfo& parameter, ModelState& state,
-                    IntakeObserver* observer) {
-  LookupTrace trace;
-  LookupTrace* wanted = observer != nullptr ? &trace : nullptr;
+                    IntakeObserver* observer, LookupTrace& trace) {
+  LookupTrace* const wanted = &trace;
   LookupStatus status = LookupStatus::kNotFound;
   switch (parameter.kind) {
     case ParameterKind::kText:
@@ -92,9 +92,10 @@ IntakeResult LookUpRange(ParameterFile& file, ModelState& state, std::size_t fir
   for (std::size_t i = first; i < last; ++i) {
     const ParameterInfo& parameter = kParameters[i];
     if (!IsLookedUp(parameter, state)) continue;
-    const LookupStatus status = LookUp(file, parameter, state, observer);
+    LookupTrace trace;
+    const LookupStatus status = LookUp(file, parameter, state, observer, trace);
     if (status == LookupStatus::kMalformed || status == LookupStatus::kDeviceFailure) {
-      return {status, &parameter};
+      return {status, &parameter, trace.line_number, std::string(trace.record)};
     }
   }
   return {};
@@ -124,22 +125,26 @@ IntakeResult ReadSoilParameters(ParameterFile& file, ModelState& state, IntakeOb
 }
 
 void DeriveSoilProperties(ModelState& s) {
+  using Real = Checked;
+  const auto derived_de = [&s] {
+    AtLayer<Real>("DE", -1, [&s] { s.DE = Value(((Real(s.T) / s.B) * s.FL) * s.DL); });
+  };
   if (s.SWE == 0) {
-    s.B = (s.BD * s.Kd) + s.T;
-    if (s.SWF == 1) s.DE = ((s.T / s.B) * s.FL) * s.DL;
+    AtLayer<Real>("B", -1, [&s] { s.B = Value((Real(s.BD) * s.Kd) + s.T); });
+    if (s.SWF == 1) derived_de();
   } else if (s.SWE == 1) {
     s.B = 0.0;
-    if (s.SWF == 1) s.DE = (s.T * s.FL) * s.DL;
+    if (s.SWF == 1) AtLayer<Real>("DE", -1, [&s] { s.DE = Value((Real(s.T) * s.FL) * s.DL); });
   } else if (s.SWE == 2) {
-    if (s.SWF == 1) s.DE = ((s.T / s.B) * s.FL) * s.DL;
+    if (s.SWF == 1) derived_de();
   }
 }
 
-void PrintSoilProperties(const ModelState& s) {
+void PrintSoilProperties(const ModelState& s, Console& console) {
   const Item b[] = {Item::Text("B ="), Item::Double(s.B)};
-  FreeFormWrite(b);
+  FreeFormWrite(console, b);
   const Item de[] = {Item::Text("DE ="), Item::Double(s.DE)};
-  FreeFormWrite(de);
+  FreeFormWrite(console, de);
 }
 
 IntakeResult ReadUptakeParameters(ParameterFile& file, ModelState& state,
@@ -152,10 +157,11 @@ IntakeResult ReadTimeControl(ParameterFile& file, ModelState& state, IntakeObser
   IntakeResult result =
       LookUpRange(file, state, kFirstTimeControl, kFirstTimeControl + 3, observer);
   if (!result.ok()) return result;
-  state.PRDEL = state.PRDELH * 3600.0;
+  AtLayer<Checked>("PRDEL", -1, [&state] { state.PRDEL = Value(Checked(state.PRDELH) * 3600.0); });
   result = LookUpRange(file, state, kFirstTimeControl + 3, kCount, observer);
   if (!result.ok()) return result;
-  state.FINSEC = state.FINTIM * 86400.0;
+  AtLayer<Checked>("FINSEC", -1,
+                   [&state] { state.FINSEC = Value(Checked(state.FINTIM) * 86400.0); });
   return result;
 }
 

@@ -11,9 +11,11 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "model/model_state.h"
 #include "params/parameter_file.h"
+#include "textio/console.h"
 
 namespace quilar {
 
@@ -47,6 +49,8 @@ struct IntakeObserver {
 struct IntakeResult {
   LookupStatus status = LookupStatus::kFound;  // kMalformed or kDeviceFailure end the run
   const ParameterInfo* parameter = nullptr;    // the lookup that failed
+  long line = 0;                               // the record it read, 0 for none
+  std::string record;                          // that record's data, cut as the lookup keeps it
   bool ok() const {
     return status != LookupStatus::kMalformed && status != LookupStatus::kDeviceFailure;
   }
@@ -60,17 +64,20 @@ IntakeResult ReadNameAndLayerCount(ParameterFile& file, ModelState& state,
 IntakeResult ReadSoilParameters(ParameterFile& file, ModelState& state,
                                 IntakeObserver* observer = nullptr);
 
-// B and DE from the switches SWE and SWF.
+// B and DE from the switches SWE and SWF, in the checked arithmetic: throws
+// ArithmeticFault at a fault.
 void DeriveSoilProperties(ModelState& state);
 
 // The lines "B =" and "DE =".
-void PrintSoilProperties(const ModelState& state);
+void PrintSoilProperties(const ModelState& state, Console& console);
 
 // Block two, second half: UP, R, LI, IMAX, KM, CMIN.
 IntakeResult ReadUptakeParameters(ParameterFile& file, ModelState& state,
                                   IntakeObserver* observer = nullptr);
 
-// Block three: DELTA, FTD, PRDELH (then PRDEL), FINTIM (then FINSEC).
+// Block three: DELTA, FTD, PRDELH (then PRDEL), FINTIM (then FINSEC). PRDEL and
+// FINSEC are formed in the checked arithmetic: throws ArithmeticFault when one
+// overflows.
 IntakeResult ReadTimeControl(ParameterFile& file, ModelState& state,
                              IntakeObserver* observer = nullptr);
 

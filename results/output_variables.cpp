@@ -1,9 +1,9 @@
 #include "results/output_variables.h"
 
+#include <cfenv>
 #include <cmath>
 #include <string_view>
 
-#include "model/arithmetic_fault.h"
 #include "textio/formatted_write.h"
 #include "textio/free_form.h"
 
@@ -52,12 +52,13 @@ constexpr PerLayer kGeometry[] = {
     {"VOLLAY(", &S::VOLLAY}, {"OPPLAY(", &S::OPPLAY}, {"DISLAY(", &S::DISLAY}};
 
 // Records columns while the table wants names only at its first print time.
+template <typename Real>
 class Recorder {
  public:
   explicit Recorder(ResultTable& table) : table_(table), naming_(NamesWanted(table)) {}
 
   void Value(std::string_view label, double value) {
-    RecordValue(table_, naming_ ? label : std::string_view{}, ToSingle(value));
+    RecordValue(table_, naming_ ? label : std::string_view{}, ToSingle(Real(value)));
   }
   void Single(std::string_view label, float value) {
     RecordValue(table_, naming_ ? label : std::string_view{}, value);
@@ -65,13 +66,13 @@ class Recorder {
   // A per-layer column, labelled prefix + index in I2 + ")".
   void Indexed(const char* prefix, std::int32_t index, double value) {
     if (!naming_) {
-      RecordValue(table_, {}, ToSingle(value));
+      RecordValue(table_, {}, ToSingle(Real(value)));
       return;
     }
     char label[11];
     const Item items[] = {Item::Text(prefix), Item::Integer(index), Item::Text(")")};
     FormattedWrite(label, kLabelFormat, items);
-    RecordValue(table_, std::string_view(label, sizeof label), ToSingle(value));
+    RecordValue(table_, std::string_view(label, sizeof label), ToSingle(Real(value)));
   }
   void Block(const S& s, std::span<const PerLayer> block) {
     for (const PerLayer& quantity : block) {
@@ -85,33 +86,18 @@ class Recorder {
   bool naming_;
 };
 
-void WriteConsoleLine(const S& s) {
+void WriteConsoleLine(const S& s, Console& console) {
   const Item items[] = {Item::Text("TIMED"),     Item::Double(s.TIMED), Item::Text("ICOUNT "),
                         Item::Integer(s.ICOUNT), Item::Double(s.DELT),  Item::Double(s.TOTALL),
                         Item::Double(s.TOTSL),   Item::Double(s.TOTRT), Item::Double(s.RATIOA),
                         Item::Double(s.RATIOB)};
-  FreeFormWrite(items);
+  FreeFormWrite(console, items);
 }
 
-}  // namespace
-
-float ToSingle(double value) {
-  if (std::fabs(value) >= kSingleOverflow) ArithmeticFault(FaultKind::kOverflow);
-  return static_cast<float>(value);
-}
-
-std::int64_t ColumnsPerPrintTime(std::int32_t inc, std::int32_t swc) {
-  std::int64_t per_layer = 3;
-  if (swc == 0 || swc == 2) per_layer = 6;
-  if (swc == 1) per_layer = 5;
-  if (swc == 7) per_layer = 11;
-  return 47 + per_layer * inc;
-}
-
-void RecordPrintTime(const S& s, ResultTable& table) {
-  WriteConsoleLine(s);
+template <typename Real>
+void Record(const S& s, ResultTable& table) {
   BeginPrintTime(table);
-  Recorder r(table);
+  Recorder<Real> r(table);
   const std::int32_t inc = s.INC;
 
   for (const Scalar& c : kLeadingScalars) r.Value(c.label, s.*c.member);
@@ -134,6 +120,32 @@ void RecordPrintTime(const S& s, ResultTable& table) {
   r.Block(s, kGeometry);
 
   EndPrintTime(table);
+}
+
+}  // namespace
+
+float ToSingle(double value) {
+  if (std::fabs(value) >= kSingleOverflow) std::feraiseexcept(FE_OVERFLOW);
+  return static_cast<float>(value);
+}
+
+float ToSingle(Checked value) {
+  if (std::fabs(value.v) >= kSingleOverflow) ThrowArithmeticFault(FaultKind::kOverflow);
+  return static_cast<float>(value.v);
+}
+
+std::int64_t ColumnsPerPrintTime(std::int32_t inc, std::int32_t swc) {
+  std::int64_t per_layer = 3;
+  if (swc == 0 || swc == 2) per_layer = 6;
+  if (swc == 1) per_layer = 5;
+  if (swc == 7) per_layer = 11;
+  return 47 + per_layer * inc;
+}
+
+void RecordPrintTime(const S& s, ResultTable& table, Console& console, Kernels kernels) {
+  WriteConsoleLine(s, console);
+  if (kernels == Kernels::kChecked) return Record<Checked>(s, table);
+  Record<double>(s, table);
 }
 
 }  // namespace quilar

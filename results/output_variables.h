@@ -4,19 +4,25 @@
 
 #include <cstdint>
 
+#include "model/kernel_variants.h"
 #include "model/model_state.h"
 #include "results/result_table.h"
+#include "textio/console.h"
 
 namespace quilar {
 
-// Writes the print-time console line and records one row of the table.
-void RecordPrintTime(const ModelState& state, ResultTable& table);
+// Writes the print-time console line and records one row of the table. A value
+// too large for single precision is an overflow: the checked arithmetic throws
+// ArithmeticFault at it, the fast one raises the overflow flag.
+void RecordPrintTime(const ModelState& state, ResultTable& table, Console& console,
+                     Kernels kernels);
 
 // The number of columns a print time records for INC layers and switch SWC.
 std::int64_t ColumnsPerPrintTime(std::int32_t inc, std::int32_t swc);
 
 // Rounds a model value to the nearest single-precision value (ties to even); a
 // value too large in magnitude for single precision is an overflow fault.
-float ToSingle(double value);
+float ToSingle(double value);   // raises the overflow flag, as the conversion does
+float ToSingle(Checked value);  // throws ArithmeticFault
 
 }  // namespace quilar

@@ -12,7 +12,6 @@
 #include <memory>
 #include <random>
 
-#include "textio/console.h"
 #include "textio/formatted_write.h"
 #include "textio/output_fields.h"
 
@@ -131,6 +130,9 @@ class FileText {
  public:
   explicit FileText(int fd)
       : fd_(fd), buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {}
+  // The same text into a string in memory.
+  explicit FileText(std::string& text)
+      : text_(&text), buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)) {}
 
   // Room for at least `bytes` (at most kBufferBytes) at the returned position.
   char* Room(std::size_t bytes) {
@@ -153,6 +155,11 @@ class FileText {
     }
   }
   bool Flush() {
+    if (text_ != nullptr) {
+      text_->append(buffer_.get(), used_);
+      used_ = 0;
+      return true;
+    }
     if (error_ == 0 && !WriteAll(fd_, buffer_.get(), used_, error_) && error_ == 0) error_ = EIO;
     written_ += used_;
     used_ = 0;
@@ -168,7 +175,8 @@ class FileText {
   int error() const { return error_; }
 
  private:
-  int fd_;
+  int fd_ = -1;
+  std::string* text_ = nullptr;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   std::size_t written_ = 0;  // bytes handed to the file so far
@@ -237,40 +245,33 @@ std::string ResultFileName(const std::array<char, 12>& file) {
   return TrimBlanks(name);
 }
 
-NameStatus ObtainResultFileName(std::string& name, int argc, char** argv, std::FILE* input) {
+NameStatus ObtainResultFileName(std::string& name, const std::optional<std::string>& argument,
+                                Console& console, const AnswerReader& read_answer) {
   if (!name.empty()) return NameStatus::kNamed;
-  if (argc > 1) name = TrimBlanks(argv[1]);
+  if (argument) name = TrimBlanks(*argument);
   while (name.empty()) {
-    WritePendingLineEnd();
-    WriteConsoleText("File name missing or blank - please enter file name\r\n");
-    WriteConsoleText("UNIT 12? ");
-    FlushConsole();
-    // One line of the answer: up to its line feed, without a carriage return
-    // right before it; only its first characters count.
-    std::string line;
-    bool any = false;
-    bool cut = false;
-    int ch = 0;
-    while ((ch = std::fgetc(input)) != EOF) {
-      any = true;
-      if (ch == '\n') break;
-      if (line.size() <= kAnswerLength) {
-        line.push_back(static_cast<char>(ch));
-      } else {
-        cut = true;
-      }
-    }
-    if (!any) return NameStatus::kInputEnded;
-    if (ch == '\n' && !cut && !line.empty() && line.back() == '\r') line.pop_back();
+    WritePendingLineEnd(console);
+    WriteConsoleText(console, "File name missing or blank - please enter file name\r\n");
+    WriteConsoleText(console, "UNIT 12? ");
+    DeliverConsole(console);
+    std::optional<std::string> answer = read_answer ? read_answer() : std::nullopt;
+    if (!answer) return NameStatus::kInputEnded;
+    // One line of the answer, without its line feed and a carriage return right
+    // before it; only its first characters count.
+    std::string& line = *answer;
+    const bool ended = !line.empty() && line.back() == '\n';
+    if (ended) line.pop_back();
+    const bool cut = line.size() > kAnswerLength + 1;
+    if (ended && !cut && !line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > kAnswerLength) line.resize(kAnswerLength);
     name = TrimBlanks(line);
   }
   return NameStatus::kNamed;
 }
 
-bool WriteResultLines(int fd, const std::array<char, 12>& file, const ResultTable& table,
-                      int& error) {
-  FileText text(fd);
+namespace {
+
+void PutResultLines(FileText& text, const std::array<char, 12>& file, const ResultTable& table) {
   std::string header;
   const Item header_items[] = {Item::Text(std::string_view(file.data(), file.size()))};
   FormattedWrite(header, kHeaderFormat, header_items);
@@ -278,8 +279,23 @@ bool WriteResultLines(int fd, const std::array<char, 12>& file, const ResultTabl
   const std::int32_t columns = ColumnCount(table);
   for (std::int32_t c = 1; c <= columns && text.error() == 0; ++c) PutColumnLine(text, table, c);
   text.Flush();
+}
+
+}  // namespace
+
+bool WriteResultLines(int fd, const std::array<char, 12>& file, const ResultTable& table,
+                      int& error) {
+  FileText text(fd);
+  PutResultLines(text, file, table);
   error = text.error();
   return error == 0;
+}
+
+std::string ResultFileText(const std::array<char, 12>& file, const ResultTable& table) {
+  std::string bytes;
+  FileText text(bytes);
+  PutResultLines(text, file, table);
+  return bytes;
 }
 
 WriteOutcome WriteResultFile(const std::string& path, const std::array<char, 12>& file,

@@ -8,10 +8,13 @@
 // existing file of that name is never left half-written.
 
 #include <array>
-#include <cstdio>
+#include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "results/result_table.h"
+#include "textio/console.h"
 
 namespace quilar {
 
@@ -24,10 +27,17 @@ std::string TrimBlanks(std::string_view text);
 
 enum class NameStatus { kNamed, kInputEnded };
 
-// When `name` is empty, takes the first command-line argument (trimmed), and when
-// that is missing or blank asks on the console until a line of standard input
-// gives a name. kInputEnded when standard input ends first.
-NameStatus ObtainResultFileName(std::string& name, int argc, char** argv, std::FILE* input);
+// One line of the answer to the name prompt: its characters with the line feed
+// that ended it, if one did; nothing when the input has ended. A reader may
+// leave out what a line holds beyond its first kAnswerReadBytes characters.
+using AnswerReader = std::function<std::optional<std::string>()>;
+inline constexpr std::size_t kAnswerReadBytes = 300;
+
+// When `name` is empty, takes the command-line argument (trimmed), and when that
+// is missing or blank asks on the console until a line of the answer gives a
+// name. kInputEnded when the answers end first (or there is no reader).
+NameStatus ObtainResultFileName(std::string& name, const std::optional<std::string>& argument,
+                                Console& console, const AnswerReader& read_answer);
 
 struct WriteOutcome {
   bool ok = true;
@@ -44,5 +54,8 @@ WriteOutcome WriteResultFile(const std::string& path, const std::array<char, 12>
 // write fails.
 bool WriteResultLines(int fd, const std::array<char, 12>& file, const ResultTable& table,
                       int& error);
+
+// The same lines as bytes in memory.
+std::string ResultFileText(const std::array<char, 12>& file, const ResultTable& table);
 
 }  // namespace quilar

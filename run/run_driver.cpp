@@ -1,36 +1,24 @@
 #include "run/run_driver.h"
 
 #include <cerrno>
-#include <csignal>
+#include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <string>
 
-#include "model/arithmetic_fault.h"
 #include "model/checks.h"
+#include "model/fault_flags.h"
 #include "model/grid.h"
 #include "model/initial_state.h"
-#include "model/model_state.h"
 #include "model/rates.h"
 #include "model/state_update.h"
 #include "model/time_step.h"
-#include "params/parameter_file.h"
-#include "params/parameter_set.h"
 #include "results/output_variables.h"
-#include "results/result_file.h"
-#include "results/result_table.h"
-#include "textio/console.h"
 #include "textio/formatted_write.h"
 #include "textio/free_form.h"
 
 namespace quilar {
 namespace {
-
-constexpr int kExitStop = 2;
-constexpr int kExitFailure = 1;
 
 constexpr const char* kDashes = "---------------------------------------";
 
@@ -63,130 +51,322 @@ constexpr const char* kBanner[] = {
 };
 static_assert(std::size(kBanner) == 24);
 
-void WriteLine(std::string_view text) {
+void WriteLine(Console& console, std::string_view text) {
   const Item items[] = {Item::Text(text)};
-  FreeFormWrite(items);
+  FreeFormWrite(console, items);
 }
 
-// The error stop: the message, "Stop - Program terminated." and exit status 2.
-[[noreturn]] void ErrorStop(const char* message) {
-  WriteLine(message);
-  WritePendingLineEnd();
-  WriteConsoleText("Stop - Program terminated.\r\n");
-  FinishConsole();
-  std::exit(kExitStop);
+// The error stop: the message as a console line, the stop line.
+RunEnd ErrorStop(Run& run, std::string_view message) {
+  WriteLine(run.console, message);
+  WritePendingLineEnd(run.console);
+  WriteConsoleText(run.console, kStopLineText);
+  RunEnd end;
+  end.outcome = Outcome::kErrorStop;
+  end.message = message;
+  end.phase = run.phase;
+  return end;
 }
 
-[[noreturn]] void Fail(const std::string& message) {
-  FinishConsole();
-  std::fprintf(stderr, "quilar: %s\n", message.c_str());
-  std::exit(kExitFailure);
+RunEnd Failure(Run& run, std::string message) {
+  RunEnd end;
+  end.outcome = Outcome::kRunFailure;
+  end.message = std::move(message);
+  end.pass = run.state.ICOUNT;
+  end.phase = run.phase;
+  return end;
+}
+
+RunEnd Fault(const Run& run, const ArithmeticFault& fault) {
+  RunEnd end;
+  end.outcome = Outcome::kArithmeticFault;
+  end.fault = fault.kind;
+  end.message = FaultReport(fault.kind);
+  end.phase = run.phase;
+  end.pass = run.phase >= Phase::kUpdate && run.phase <= Phase::kClock ? run.state.ICOUNT : 0;
+  end.quantity = fault.quantity;
+  end.index = fault.index;
+  return end;
 }
 
 // A lookup that could not be done ends the run: a malformed value through the
 // error stop, a file that cannot be read with a report.
-void EndIfIntakeFailed(const IntakeResult& result) {
-  if (result.ok()) return;
+std::optional<RunEnd> IntakeEnd(Run& run, const IntakeResult& result) {
+  if (result.ok()) return std::nullopt;
   if (result.status == LookupStatus::kMalformed) {
-    ErrorStop("FORMAT OF INPUT FILE NOT OK - or does not exist");
+    RunEnd end = ErrorStop(run, kMalformedText);
+    end.parameter = result.parameter;
+    end.line = result.line;
+    end.record = result.record;
+    return end;
   }
-  Fail(std::string("cannot read Quifile.dat while looking up ") + result.parameter->key + ": " +
-       std::strerror(errno));
+  const int error = errno;
+  RunEnd end = Failure(run, std::string("cannot read Quifile.dat while looking up ") +
+                                result.parameter->key + ": " + std::strerror(error));
+  end.parameter = result.parameter;
+  end.error = error;
+  return end;
 }
 
-void PrintProgress(const ModelState& s) {
+void PrintProgress(Run& run) {
+  const ModelState& s = run.state;
   const Item items[] = {Item::Text(" TIMED ="), Item::Double(s.TIMED), Item::Text(", ICOUNT ="),
                         Item::Integer(s.ICOUNT)};
-  FormattedWrite(kProgressFormat, items);
+  FormattedWrite(run.console, kProgressFormat, items);
 }
+
+// One pass of the step loop, in its fixed order: progress line, update, totals,
+// checks, rates, print-time decision and record, step choice, clock.
+void StepPass(Run& run, Kernels kernels) {
+  ModelState& s = run.state;
+  if (s.ICOUNT % 1000 == 0) PrintProgress(run);
+  if (s.ICOUNT == std::numeric_limits<std::int32_t>::max()) {
+    throw RunFailure{"the step counter ICOUNT would pass 2147483647; the run needs fewer steps"};
+  }
+  s.ICOUNT += 1;
+  run.phase = Phase::kUpdate;
+  UpdateState(s, kernels);
+  run.phase = Phase::kTotals;
+  ComputeTotals(s, kernels);
+  CheckPools(s, run.console, kernels == Kernels::kChecked ? FastestKernels() : kernels);
+  run.phase = Phase::kRates;
+  ComputeRates(s, kernels);
+  run.phase = Phase::kPrintTimeDecision;
+  DecidePrintTime(s, kernels);
+  if (s.output_due == 1) {
+    run.phase = Phase::kPrintTimeRecord;
+    if (!run.keep_rows && run.table.row > 2) run.table.row = 2;
+    RecordPrintTime(s, run.table, run.console, kernels);
+  }
+  run.phase = Phase::kStepChoice;
+  ChooseTimeStep(s, kernels);
+  run.phase = Phase::kClock;
+  AdvanceClock(s, kernels);
+}
+
+// The step loop, pass after pass, in the fast arithmetic where the machine has
+// exception flags. A pass after which a flag is raised has met a fault
+// somewhere in its operations, or a failure that follows from one: the run is
+// done again from the start of the loop, the passes before that one in the
+// fast arithmetic with the console muted (they raised nothing), and that pass
+// in the checked arithmetic, which stops at the first fault in program order.
+// Its console output up to there is what the run writes; a pass whose flags
+// the checked arithmetic does not confirm goes on as if nothing had happened.
+class Loop {
+ public:
+  Loop(Run& run, const LoopSettings& settings)
+      : run_(run),
+        settings_(settings),
+        kernels_(kHasFaultFlags ? settings.kernels : Kernels::kChecked),
+        fast_(kernels_ != Kernels::kChecked),
+        start_(fast_ ? run.state : ModelState{}),
+        start_line_end_(run.console.line_end_pending),
+        last_progress_(std::chrono::steady_clock::now()) {}
+
+  std::optional<RunEnd> Go() {
+    CommitConsole(run_.console);
+    ClearFaultFlags();
+    ModelState& s = run_.state;
+    do {
+      if (std::optional<RunEnd> end = Pass()) return end;
+      CommitConsole(run_.console);
+      if (settings_.observer != nullptr && !settings_.observer->OnPass(s)) return Cancelled();
+      if (settings_.cancel != nullptr && settings_.cancel->load(std::memory_order_relaxed)) {
+        return Cancelled();
+      }
+      if (settings_.progress) Progress();
+    } while (s.finish == 0);
+    return std::nullopt;
+  }
+
+ private:
+  // One pass, done again in the checked arithmetic where its flags say so.
+  std::optional<RunEnd> Pass() {
+    try {
+      StepPass(run_, kernels_);
+    } catch (const ArithmeticFault& fault) {
+      return Fault(run_, fault);  // the checked arithmetic throughout
+    } catch (const RunFailure& failure) {
+      if (!(fast_ && FaultFlagsRaised())) return Failure(run_, failure.message);
+    }
+    if (fast_ && FaultFlagsRaised()) return Again();
+    return std::nullopt;
+  }
+
+  std::optional<RunEnd> Again() {
+    const std::int32_t noticed = run_.state.ICOUNT;
+    UndoConsole(run_.console);
+    run_.state = start_;
+    run_.table = ResultTable{};
+    run_.console.line_end_pending = start_line_end_;
+    run_.console.muted = true;
+    ClearFaultFlags();
+    // The passes before did not fault the first time; they do not now.
+    while (run_.state.ICOUNT + 1 < noticed) {
+      StepPass(run_, kernels_);
+      if (settings_.cancel != nullptr && settings_.cancel->load(std::memory_order_relaxed)) {
+        run_.console.muted = false;
+        return Cancelled();
+      }
+    }
+    run_.console.muted = false;
+    try {
+      StepPass(run_, Kernels::kChecked);
+    } catch (const ArithmeticFault& fault) {
+      return Fault(run_, fault);
+    } catch (const RunFailure& failure) {
+      return Failure(run_, failure.message);
+    }
+    ClearFaultFlags();
+    return std::nullopt;
+  }
+
+  RunEnd Cancelled() const {
+    RunEnd end;
+    end.outcome = Outcome::kCancelled;
+    end.message = "the run was cancelled";
+    end.pass = run_.state.ICOUNT;
+    end.phase = run_.phase;
+    return end;
+  }
+
+  void Progress() {
+    // The clock is read every few passes only.
+    if (++since_clock_ < 64) return;
+    since_clock_ = 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (std::chrono::duration<double>(now - last_progress_).count() < settings_.progress_seconds) {
+      return;
+    }
+    last_progress_ = now;
+    settings_.progress({run_.state.ICOUNT, run_.state.TIME, run_.state.FINSEC});
+  }
+
+  Run& run_;
+  const LoopSettings& settings_;
+  const Kernels kernels_;
+  const bool fast_;
+  const ModelState start_;  // the state before the first pass, for a pass done again
+  const bool start_line_end_;
+  std::chrono::steady_clock::time_point last_progress_;
+  int since_clock_ = 0;
+};
 
 }  // namespace
 
-void StepPass(ModelState& s, ResultTable& table) {
-  if (s.ICOUNT % 1000 == 0) PrintProgress(s);
-  if (s.ICOUNT == std::numeric_limits<std::int32_t>::max()) {
-    RunFailure("the step counter ICOUNT would pass 2147483647; the run needs fewer steps");
-  }
-  s.ICOUNT += 1;
-  UpdateState(s);
-  ComputeTotals(s);
-  CheckPools(s);
-  ComputeRates(s);
-  DecidePrintTime(s);
-  if (s.output_due == 1) RecordPrintTime(s, table);
-  ChooseTimeStep(s);
-  AdvanceClock(s);
+std::string FaultReport(FaultKind kind) {
+  return std::string("floating-point error: ") + FaultText(kind);
 }
 
-int Run(int argc, char** argv) {
-  EnableArithmeticFaults();
-  // A result file that outgrows the file size limit (ulimit -f) is a write that
-  // fails and is reported like a full disk, not a signal that kills the run.
-  std::signal(SIGXFSZ, SIG_IGN);
-  // A reader of standard output that goes away must not cost the result file:
-  // the run goes on, and its end reports that the console could not be written.
-  std::signal(SIGPIPE, SIG_IGN);
-  ModelState s;
-  ResultTable table;
-  ParameterFile file;
-
-  if (OpenParameterFile(file, "Quifile.dat") != OpenStatus::kOpened) {
-    ErrorStop("CAN NOT OPEN INPUT FILE - or does not exist");
+const char* PhaseText(Phase phase) {
+  switch (phase) {
+    case Phase::kIntake:
+    case Phase::kUptakeIntake:
+      return "the intake";
+    case Phase::kDerivation:
+      return "the derivation of B and DE";
+    case Phase::kGrid:
+      return "the layer grid";
+    case Phase::kInitialState:
+      return "the initial state";
+    case Phase::kTimeControl:
+      return "the time control";
+    case Phase::kUpdate:
+      return "the state update";
+    case Phase::kTotals:
+      return "the totals";
+    case Phase::kRates:
+      return "the rates";
+    case Phase::kPrintTimeDecision:
+      return "the print-time decision";
+    case Phase::kPrintTimeRecord:
+      return "the print-time record";
+    case Phase::kStepChoice:
+      return "the step choice";
+    case Phase::kClock:
+      return "the clock advance";
+    case Phase::kResultName:
+      return "the name of the result file";
   }
-  EndIfIntakeFailed(ReadNameAndLayerCount(file, s));
+  return "the run";
+}
 
-  for (const char* line : kBanner) WriteLine(line);
+std::optional<RunEnd> StartUp(Run& run, const char* path, const std::string_view* bytes,
+                              IntakeObserver* intake) {
+  ModelState& s = run.state;
+  run.phase = Phase::kIntake;
+  if (bytes != nullptr) {
+    OpenParameterBytes(run.parameters, *bytes);
+  } else if (int error = 0;
+             OpenParameterFile(run.parameters, path, &error) != OpenStatus::kOpened) {
+    RunEnd end = ErrorStop(run, kCannotOpenText);
+    end.error = error;
+    return end;
+  }
+  if (auto end = IntakeEnd(run, ReadNameAndLayerCount(run.parameters, s, intake))) return end;
+
+  for (const char* line : kBanner) WriteLine(run.console, line);
   const Item name_line[] = {Item::Text("THE NAME OF THE OUTPUT FILE IS: "),
                             Item::Text(std::string_view(s.FILE.data(), s.FILE.size()))};
-  FreeFormWrite(name_line);
+  FreeFormWrite(run.console, name_line);
 
-  EndIfIntakeFailed(ReadSoilParameters(file, s));
-  DeriveSoilProperties(s);
-  PrintSoilProperties(s);
-  EndIfIntakeFailed(ReadUptakeParameters(file, s));
+  try {
+    if (auto end = IntakeEnd(run, ReadSoilParameters(run.parameters, s, intake))) return end;
+    run.phase = Phase::kDerivation;
+    DeriveSoilProperties(s);
+    PrintSoilProperties(s, run.console);
+    run.phase = Phase::kUptakeIntake;
+    if (auto end = IntakeEnd(run, ReadUptakeParameters(run.parameters, s, intake))) return end;
 
-  if (s.INC < kMinLayers || s.INC > kMaxLayers) {
-    ErrorStop("INC OUT OF RANGE - 1 TO 10000 LAYERS ALLOWED");
+    if (s.INC < kMinLayers || s.INC > kMaxLayers) return ErrorStop(run, kLayersOutOfRangeText);
+    AllocateLayers(s);
+    run.phase = Phase::kGrid;
+    BuildGrid(s);
+    run.phase = Phase::kInitialState;
+    SetInitialState(s);
+
+    s.ICOUNT = 0;
+    const Item count_line[] = {Item::Text("ICOUNT ="), Item::Integer(s.ICOUNT)};
+    FreeFormWrite(run.console, count_line);
+    s.TIME = 0.0;
+    s.TIMEH = 0.0;
+    s.TIMED = 0.0;
+    const Item time_line[] = {Item::Text("PL0: time (s) ="), Item::Double(s.TIME)};
+    FreeFormWrite(run.console, time_line);
+    s.DELT = 0.0;
+    const Item step_line[] = {Item::Text("delt (s) ="), Item::Double(s.DELT)};
+    FreeFormWrite(run.console, step_line);
+    run.phase = Phase::kTimeControl;
+    if (auto end = IntakeEnd(run, ReadTimeControl(run.parameters, s, intake))) return end;
+  } catch (const ArithmeticFault& fault) {
+    return Fault(run, fault);
   }
-  AllocateLayers(s);
-  BuildGrid(s);
-  SetInitialState(s);
 
-  s.ICOUNT = 0;
-  const Item count_line[] = {Item::Text("ICOUNT ="), Item::Integer(s.ICOUNT)};
-  FreeFormWrite(count_line);
-  s.TIME = 0.0;
-  s.TIMEH = 0.0;
-  s.TIMED = 0.0;
-  const Item time_line[] = {Item::Text("PL0: time (s) ="), Item::Double(s.TIME)};
-  FreeFormWrite(time_line);
-  s.DELT = 0.0;
-  const Item step_line[] = {Item::Text("delt (s) ="), Item::Double(s.DELT)};
-  FreeFormWrite(step_line);
-  EndIfIntakeFailed(ReadTimeControl(file, s));
-
+  BuildStepLadder(s.ladder, s.DELTA);
   s.output_due = 1;
   s.finish = 0;
   s.first_pass = 1;
-  do {
-    StepPass(s, table);
-  } while (s.finish == 0);
+  return std::nullopt;
+}
 
-  std::string name = ResultFileName(s.FILE);
-  if (ObtainResultFileName(name, argc, argv, stdin) != NameStatus::kNamed) {
-    Fail("standard input ended before a name for the result file was given");
+std::optional<RunEnd> StepLoop(Run& run, const LoopSettings& settings) {
+  return Loop(run, settings).Go();
+}
+
+std::optional<RunEnd> NameResultFile(Run& run, const std::optional<std::string>& argument,
+                                     const AnswerReader& read_answer) {
+  run.phase = Phase::kResultName;
+  run.result_name = ResultFileName(run.state.FILE);
+  if (ObtainResultFileName(run.result_name, argument, run.console, read_answer) !=
+      NameStatus::kNamed) {
+    return Failure(run, std::string(kNameMissingText));
   }
-  const WriteOutcome outcome = WriteResultFile(name, s.FILE, table);
-  if (!outcome.ok) {
-    Fail(std::string("cannot ") + outcome.operation + " result file '" + name +
-         "': " + std::strerror(outcome.error));
-  }
-  CloseParameterFile(file);
-  if (!FinishConsole()) {
-    std::fputs("quilar: cannot write standard output\n", stderr);
-    return kExitFailure;
-  }
-  return 0;
+  return std::nullopt;
+}
+
+void FinishRun(Run& run) {
+  FinishConsole(run.console);
+  CloseParameterFile(run.parameters);
 }
 
 }  // namespace quilar

@@ -14,7 +14,6 @@ constexpr FormatField kProgressFields[] = {
     {1, Field::kA}, {1, Field::kG12_5}, {1, Field::kA}, {1, Field::kI15}};
 constexpr FormatField kLabelFields[] = {{1, Field::kA}, {1, Field::kI2}, {1, Field::kA}};
 constexpr FormatField kHeaderFields[] = {{1, Field::kA12}};
-constexpr FormatField kColumnFields[] = {{1, Field::kA12}, {10000, Field::kE15_7}};
 
 // The width of a field, for the asterisks of an item of the wrong kind.
 int FieldWidth(Field field) {
@@ -79,7 +78,6 @@ void AppendRecord(std::string& out, const Format& format, std::span<const Item> 
 constexpr Format kProgressFormat{kProgressFields};
 constexpr Format kLabelFormat{kLabelFields};
 constexpr Format kHeaderFormat{kHeaderFields};
-constexpr Format kColumnFormat{kColumnFields};
 
 std::string RenderRecord(const Format& format, std::span<const Item> items) {
   std::string record;
@@ -87,8 +85,8 @@ std::string RenderRecord(const Format& format, std::span<const Item> items) {
   return record;
 }
 
-void FormattedWrite(const Format& format, std::span<const Item> items) {
-  WriteConsoleRecord(RenderRecord(format, items));
+void FormattedWrite(Console& console, const Format& format, std::span<const Item> items) {
+  WriteConsoleRecord(console, RenderRecord(format, items));
 }
 
 // A result-file line: the record, then CR LF.

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "textio/console.h"
 #include "textio/item.h"
 
 namespace quilar {
@@ -24,14 +25,13 @@ struct Format {
 extern const Format kProgressFormat;  // (A,G12.5,A,I15)
 extern const Format kLabelFormat;     // (A,I2,A)
 extern const Format kHeaderFormat;    // (A12)
-extern const Format kColumnFormat;    // (1A12,10000E15.7)
 
 // Renders the items through the format into one record (fields left over in the
 // format are not used).
 std::string RenderRecord(const Format& format, std::span<const Item> items);
 
-// To the console, through WriteConsoleRecord.
-void FormattedWrite(const Format& format, std::span<const Item> items);
+// To the console.
+void FormattedWrite(Console& console, const Format& format, std::span<const Item> items);
 
 // To a file: appends the record and CR LF to `file_lines`.
 void FormattedWrite(std::string& file_lines, const Format& format, std::span<const Item> items);

@@ -133,8 +133,8 @@ std::vector<std::string> FreeFormRecords(std::span<const Item> items) {
   return records;
 }
 
-void FreeFormWrite(std::span<const Item> items) {
-  LayOut(items, [](std::string_view record) { WriteConsoleRecord(record); });
+void FreeFormWrite(Console& console, std::span<const Item> items) {
+  LayOut(items, [&console](std::string_view record) { WriteConsoleRecord(console, record); });
 }
 
 }  // namespace quilar

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "textio/console.h"
 #include "textio/item.h"
 
 namespace quilar {
@@ -17,7 +18,7 @@ void AppendDoubleText(std::string& out, double value);
 // Lays the items out into records (returned without delivering them).
 std::vector<std::string> FreeFormRecords(std::span<const Item> items);
 
-// Lays the items out and delivers every record to WriteConsoleRecord.
-void FreeFormWrite(std::span<const Item> items);
+// Lays the items out and writes every record to the console.
+void FreeFormWrite(Console& console, std::span<const Item> items);
 
 }  // namespace quilar

@@ -4,19 +4,18 @@
 
 #include <cmath>
 
+#include "model/tests/soil.h"
+
 namespace quilar {
 namespace {
 
 ModelState Grid(double v, double li, double r, int inc, double t) {
-  ModelState s;
+  ModelState s = PotassiumSoil(inc);
   s.V = v;
   s.LI = li;
   s.R = r;
-  s.INC = inc;
   s.T = t;
-  AllocateLayers(s);
-  BuildGrid(s);
-  return s;
+  return BuildLayers(s);
 }
 
 // Relative agreement to ten significant digits.

@@ -4,31 +4,15 @@
 
 #include <cmath>
 
-#include "model/grid.h"
+#include "model/tests/soil.h"
 
 namespace quilar {
 namespace {
 
 struct Start : ::testing::Test {
-  ModelState s;
-  void SetUp() override {
-    s.V = 10.0;
-    s.LI = 1.0;
-    s.R = 0.02;
-    s.INC = 5;
-    s.T = 0.3;
-    s.CLI = 0.05;
-    s.B = 6.8;
-    s.DE = 1e-7;
-    s.UP = 1e-7;
-    s.IMAX = 3e-7;
-    s.KM = 0.015;
-  }
-  void Build() {
-    AllocateLayers(s);
-    BuildGrid(s);
-    SetInitialState(s);
-  }
+  ModelState s = PotassiumSoil(5);
+  void SetUp() override { s.DE = 1e-7; }
+  void Build() { BuildStart(s); }
 };
 
 TEST_F(Start, UniformProfile) {

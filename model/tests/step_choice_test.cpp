@@ -5,10 +5,10 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
-#include "model/grid.h"
-#include "model/initial_state.h"
+#include "model/tests/soil.h"
 #include "model/time_step.h"
 
 namespace quilar {
@@ -32,18 +32,17 @@ double ReducedOneAtATime(const ModelState& s) {
 }
 
 ModelState Layers(int inc, double delta, double ftd) {
-  ModelState s;
-  s.INC = inc;
-  s.T = 0.3;
-  s.V = 10.0;
-  s.R = 0.02;
-  s.LI = 1.0;
+  ModelState s = PotassiumSoil(inc);
   s.DELTA = delta;
   s.FTD = ftd;
-  AllocateLayers(s);
-  BuildGrid(s);
-  SetInitialState(s);
-  return s;
+  return BuildStart(s);
+}
+
+// Every variant of the step choice this processor runs.
+std::vector<Kernels> Variants() {
+  std::vector<Kernels> variants = {Kernels::kPortable, Kernels::kChecked};
+  if (WideKernelsAvailable()) variants.push_back(Kernels::kWide);
+  return variants;
 }
 
 // Rates and pools spread over many orders of magnitude, so that any layer may
@@ -65,16 +64,19 @@ void Scramble(ModelState& s, std::mt19937& random) {
 }
 
 TEST(StepChoice, MatchesTheReductionOneAtATime) {
-  std::mt19937 random(7);
-  for (int inc : {1, 2, 3, 10, 102}) {
-    for (double delta : {3600.0, 100.0, 0.5, 1e-300}) {
-      for (double ftd : {0.001, 0.1, 1.0, 3.0}) {
-        ModelState s = Layers(inc, delta, ftd);
-        for (int pass = 0; pass < 40; ++pass) {
-          Scramble(s, random);
-          ChooseTimeStep(s);
-          const double expected = ReducedOneAtATime(s);
-          ASSERT_EQ(expected, s.DELT) << inc << " " << delta << " " << ftd << " " << pass;
+  for (const Kernels kernels : Variants()) {
+    std::mt19937 random(7);
+    for (int inc : {1, 2, 3, 10, 102}) {
+      for (double delta : {3600.0, 100.0, 0.5, 1e-300}) {
+        for (double ftd : {0.001, 0.1, 1.0, 3.0}) {
+          ModelState s = Layers(inc, delta, ftd);
+          for (int pass = 0; pass < 40; ++pass) {
+            Scramble(s, random);
+            ChooseTimeStep(s, kernels);
+            const double expected = ReducedOneAtATime(s);
+            ASSERT_EQ(expected, s.DELT) << static_cast<int>(kernels) << " " << inc << " " << delta
+                                        << " " << ftd << " " << pass;
+          }
         }
       }
     }
@@ -88,7 +90,7 @@ TEST(StepChoice, SmallChangesFromPassToPass) {
   for (int pass = 0; pass < 2000; ++pass) {
     const int k = 1 + static_cast<int>(random() % 102);
     s.SXR[k] *= 1.0 + 1e-3 * (static_cast<double>(random() % 200) - 100.0);
-    ChooseTimeStep(s);
+    ChooseTimeStep(s, Kernels::kPortable);
     ASSERT_EQ(ReducedOneAtATime(s), s.DELT) << pass;
   }
 }
@@ -102,7 +104,7 @@ TEST(StepChoice, StepSwingingBetweenTwoRungs) {
   const std::vector<double> sxr = s.SXR;
   for (int pass = 0; pass < 200; ++pass) {
     for (int k = 1; k <= s.INC; ++k) s.SXR[k] = sxr[k] * (pass % 2 == 0 ? 1.0 : 40.0 + k);
-    ChooseTimeStep(s);
+    ChooseTimeStep(s, Kernels::kPortable);
     ASSERT_EQ(ReducedOneAtATime(s), s.DELT) << pass;
   }
 }
@@ -114,9 +116,11 @@ TEST(StepChoice, HugeRateSums) {
   ModelState s = Layers(20, 3600.0, 0.1);
   Scramble(s, random);
   s.SXR[7] = 3e304;
-  ChooseTimeStep(s);
-  EXPECT_EQ(ReducedOneAtATime(s), s.DELT);
-  EXPECT_GT(s.DELT, 0.0);
+  for (const Kernels kernels : Variants()) {
+    ChooseTimeStep(s, kernels);
+    EXPECT_EQ(ReducedOneAtATime(s), s.DELT);
+    EXPECT_GT(s.DELT, 0.0);
+  }
 }
 
 TEST(StepChoice, DeltaNotPositiveIsReducedTheSameWay) {
@@ -124,18 +128,43 @@ TEST(StepChoice, DeltaNotPositiveIsReducedTheSameWay) {
     ModelState s = Layers(5, delta, 0.1);
     std::mt19937 random(3);
     Scramble(s, random);
-    ChooseTimeStep(s);
-    EXPECT_EQ(delta, s.DELT);  // a product at or below zero meets every bound
+    for (const Kernels kernels : Variants()) {
+      ChooseTimeStep(s, kernels);
+      EXPECT_EQ(delta, s.DELT);  // a product at or below zero meets every bound
+    }
   }
 }
 
-TEST(StepChoiceDeathTest, FirstBoundThatNoStepMeetsIsReported) {
-  ModelState s = Layers(10, 100.0, 0.1);
-  std::mt19937 random(5);
+TEST(StepChoice, FirstBoundThatNoStepMeetsIsReported) {
+  for (const Kernels kernels : Variants()) {
+    ModelState s = Layers(10, 100.0, 0.1);
+    std::mt19937 random(5);
+    Scramble(s, random);
+    s.XS[4] = -1.0;  // solid of layer 4, before the liquid of layer 6
+    s.XL[6] = -1.0;
+    try {
+      ChooseTimeStep(s, kernels);
+      ADD_FAILURE() << "no failure";
+    } catch (const RunFailure& failure) {
+      EXPECT_NE(failure.message.find("XS of layer 4"), std::string::npos) << failure.message;
+    }
+  }
+}
+
+// Products beyond the largest double are overflows where the reduction forms
+// them, and nowhere else: the checked step choice finds them bound by bound.
+TEST(StepChoice, ProductThatOverflowsIsAFault) {
+  ModelState s = Layers(10, 3600.0, 0.1);
+  std::mt19937 random(19);
   Scramble(s, random);
-  s.XS[4] = -1.0;  // solid of layer 4, before the liquid of layer 6
-  s.XL[6] = -1.0;
-  EXPECT_EXIT(ChooseTimeStep(s), ::testing::ExitedWithCode(1), "XS of layer 4");
+  s.SXR[1] = 1e305;  // SUMLIQ(1) x 3600 overflows
+  try {
+    ChooseTimeStep(s, Kernels::kChecked);
+    ADD_FAILURE() << "no fault";
+  } catch (const ArithmeticFault& fault) {
+    EXPECT_EQ(FaultKind::kOverflow, fault.kind);
+    EXPECT_EQ(1, fault.index);
+  }
 }
 
 }  // namespace

@@ -1,60 +1,43 @@
 // Rates, update, totals and the clock over whole passes of the step loop.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
-#include "model/grid.h"
-#include "model/initial_state.h"
 #include "model/rates.h"
 #include "model/state_update.h"
+#include "model/tests/soil.h"
 #include "model/time_step.h"
 
 namespace quilar {
 namespace {
 
-// A potassium-like soil around a root, ten layers, uniform start.
 ModelState Soil(int inc = 10) {
-  ModelState s;
-  s.INC = inc;
-  s.T = 0.3;
-  s.B = 6.8;
-  s.CLI = 0.05;
-  s.DE = ((0.3 / 6.8) * 0.3) * 1.98e-5;
-  s.V = 10.0;
-  s.UP = 1e-7;
-  s.R = 0.02;
-  s.LI = 1.0;
-  s.IMAX = 3e-7;
-  s.KM = 0.015;
-  s.CMIN = 0.002;
-  s.DELTA = 100.0;
-  s.FTD = 0.1;
-  s.PRDEL = 3600.0;
-  s.FINSEC = 86400.0;
-  AllocateLayers(s);
-  BuildGrid(s);
-  SetInitialState(s);
-  return s;
+  ModelState s = PotassiumSoil(inc);
+  return BuildStart(s);
 }
+
+constexpr Kernels kFast = Kernels::kPortable;
 
 // One pass of the step loop without its console lines; returns whether it was a
 // print time.
-bool Pass(ModelState& s) {
+bool Pass(ModelState& s, Kernels kernels = kFast) {
   s.ICOUNT += 1;
-  UpdateState(s);
-  ComputeTotals(s);
-  ComputeRates(s);
-  DecidePrintTime(s);
+  UpdateState(s, kernels);
+  ComputeTotals(s, kernels);
+  ComputeRates(s, kernels);
+  DecidePrintTime(s, kernels);
   const bool due = s.output_due == 1;
-  ChooseTimeStep(s);
-  AdvanceClock(s);
+  ChooseTimeStep(s, kernels);
+  AdvanceClock(s, kernels);
   return due;
 }
 
 TEST(Rates, UniformConcentrationHasNoDiffusionAndEqualMassFlow) {
   ModelState s = Soil();
-  ComputeRates(s);
+  ComputeRates(s, kFast);
   for (int i = 1; i < s.INC; ++i) {
     EXPECT_EQ(0.0, s.DXR[i]) << i;
     EXPECT_EQ(s.MXR[1], s.MXR[i]) << i;
@@ -69,7 +52,7 @@ TEST(Rates, NoUptakeAtTheMinimumConcentration) {
   ModelState s = Soil();
   s.SWA = 1;
   s.CMIN = s.XLC[s.INC];
-  ComputeRates(s);
+  ComputeRates(s, kFast);
   EXPECT_EQ(0.0, s.UXR[s.INC]);
   EXPECT_EQ(0.0, s.EXR[0]);
 }
@@ -78,7 +61,7 @@ TEST(Rates, SupplyAndReleaseDeliverTheUptake) {
   ModelState s = Soil();
   s.SWA = 1;
   s.SWB = 1;
-  ComputeRates(s);
+  ComputeRates(s, kFast);
   EXPECT_EQ(s.UXR[s.INC], s.EXR[0]);
   double released = 0.0;
   for (int k = 1; k <= s.INC; ++k) released += s.OXR[k];
@@ -96,15 +79,15 @@ TEST(Rates, ExchangeKeepsTheRatioOfThePhases) {
 TEST(Rates, SingleLayerTakesSupplyAndUptakeOnce) {
   ModelState s = Soil(1);
   s.SWA = 1;
-  ComputeRates(s);
+  ComputeRates(s, kFast);
   const double net = (s.EXR[0] - s.UXR[1]) + s.OXR[1];
   EXPECT_EQ(-((net / (s.XL[1] + s.XS[1])) * s.XS[1]), s.SXR[1]);
   s.DELT = 10.0;
   const double xl = s.XL[1];
-  UpdateState(s);
+  UpdateState(s, kFast);
   EXPECT_EQ((((s.EXA[0] - s.UXA[1]) + s.OXA[1]) + s.SXA[1]) + xl, s.XL[1]);
   EXPECT_EQ(s.UXA[1], s.XR[2]);
-  ChooseTimeStep(s);
+  ChooseTimeStep(s, kFast);
   EXPECT_EQ(
       ((std::fabs(s.EXR[0]) + std::fabs(s.UXR[1])) + std::fabs(s.OXR[1])) + std::fabs(s.SXR[1]),
       s.SUMLIQ[1]);
@@ -148,7 +131,7 @@ TEST(TimeStep, ThreeReductions) {
   s.EXR[0] = 1.0;
   s.XL[1] = 750.0;  // bound 75 per second of step
   s.FTD = 0.1;
-  ChooseTimeStep(s);
+  ChooseTimeStep(s, kFast);
   EXPECT_EQ(0.9 * (0.9 * (0.9 * 100.0)), s.DELT);
   EXPECT_NEAR(72.9, s.DELT, 1e-12);
 }
@@ -188,17 +171,35 @@ TEST(TimeStep, ZeroFinalTimeEndsAfterOnePass) {
   EXPECT_EQ(1, s.finish);
 }
 
-TEST(TimeStepDeathTest, BoundBelowZeroEndsTheRun) {
-  ModelState s = Soil();
-  ComputeRates(s);
-  s.XL[3] = -1.0;
-  EXPECT_EXIT(ChooseTimeStep(s), ::testing::ExitedWithCode(1), "XL of layer 3");
+// The run failure's message, or "" when the call ends normally.
+template <typename Call>
+std::string FailureOf(Call call) {
+  try {
+    call();
+  } catch (const RunFailure& failure) {
+    return failure.message;
+  }
+  return "";
 }
 
-TEST(TimeStepDeathTest, ClockThatStandsStillEndsTheRun) {
-  ModelState s = Soil();
-  s.DELTA = 0.0;
-  EXPECT_EXIT(Pass(s), ::testing::ExitedWithCode(1), "clock does not advance");
+TEST(TimeStep, BoundBelowZeroEndsTheRun) {
+  for (const Kernels kernels : {kFast, Kernels::kChecked}) {
+    ModelState s = Soil();
+    ComputeRates(s, kernels);
+    s.XL[3] = -1.0;
+    EXPECT_THAT(FailureOf([&] { ChooseTimeStep(s, kernels); }),
+                ::testing::HasSubstr("XL of layer 3"));
+  }
+}
+
+TEST(TimeStep, ClockThatStandsStillEndsTheRun) {
+  for (const Kernels kernels : {kFast, Kernels::kChecked}) {
+    ModelState s = PotassiumSoil();
+    s.DELTA = 0.0;
+    BuildStart(s);
+    EXPECT_THAT(FailureOf([&] { Pass(s, kernels); }),
+                ::testing::HasSubstr("clock does not advance"));
+  }
 }
 
 }  // namespace

@@ -6,34 +6,22 @@
 #include <cstdio>
 #include <string>
 
-#include "model/grid.h"
-#include "model/initial_state.h"
+#include "model/fault_flags.h"
+#include "model/tests/soil.h"
 
 namespace quilar {
 namespace {
 
 ModelState State(int inc, int swc) {
-  ModelState s;
-  s.INC = inc;
+  ModelState s = PotassiumSoil(inc);
   s.SWC = swc;
-  s.V = 10.0;
-  s.LI = 1.0;
-  s.R = 0.02;
-  s.T = 0.3;
-  s.CLI = 0.05;
-  s.B = 6.8;
-  s.DE = 1e-7;
-  s.KM = 0.015;
-  AllocateLayers(s);
-  BuildGrid(s);
-  SetInitialState(s);
-  return s;
+  return BuildStart(s);
 }
 
 ResultTable Record(const ModelState& s, int times = 1) {
   ResultTable t;
-  // The console line goes to standard output; it is checked elsewhere.
-  for (int n = 0; n < times; ++n) RecordPrintTime(s, t);
+  Console console;  // the console line is checked elsewhere
+  for (int n = 0; n < times; ++n) RecordPrintTime(s, t, console, Kernels::kPortable);
   return t;
 }
 
@@ -108,9 +96,21 @@ TEST(OutputVariables, SinglePrecisionRounding) {
   EXPECT_EQ(std::numeric_limits<float>::denorm_min(), ToSingle(1.5e-45));
 }
 
-TEST(OutputVariablesDeathTest, TooLargeForSinglePrecisionIsAnOverflow) {
-  EXPECT_EXIT(ToSingle(0x1.ffffffp+127), ::testing::ExitedWithCode(1), "overflow");
-  EXPECT_EXIT(ToSingle(-1e39), ::testing::ExitedWithCode(1), "overflow");
+// The checked conversion throws at the overflow; the fast one raises the flag
+// that the step loop reads, as the processor's conversion does.
+TEST(OutputVariables, TooLargeForSinglePrecisionIsAnOverflow) {
+  for (const double value : {0x1.ffffffp+127, -1e39}) {
+    EXPECT_THROW(ToSingle(Checked(value)), ArithmeticFault);
+    const FloatingPointEnvironment environment;
+    ToSingle(value);
+    if (kHasFaultFlags) {
+      EXPECT_TRUE(FaultFlagsRaised());
+    }
+  }
+  const FloatingPointEnvironment environment;
+  EXPECT_EQ(3.4028234663852886e38f, ToSingle(Checked(0x1.fffffefffffffp+127)));
+  EXPECT_EQ(3.4028234663852886e38f, ToSingle(0x1.fffffefffffffp+127));
+  EXPECT_FALSE(FaultFlagsRaised());
 }
 
 }  // namespace

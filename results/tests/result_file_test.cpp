@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -135,28 +137,55 @@ TEST(ResultFileName, CutAtCodeZeroAndTrimmed) {
   EXPECT_EQ("a\tb", ResultFileName(Twelve(" a\tb ")));
 }
 
+// Answers handed out one line at a time, as a reader of standard input does.
+AnswerReader Answers(std::vector<std::string> lines) {
+  auto queue = std::make_shared<std::vector<std::string>>(std::move(lines));
+  return [queue]() -> std::optional<std::string> {
+    if (queue->empty()) return std::nullopt;
+    std::string line = queue->front();
+    queue->erase(queue->begin());
+    return line;
+  };
+}
+
 TEST(ResultFileName, CommandLineThenPrompt) {
   std::string name;
-  char program[] = "quilar";
-  char argument[] = "  spaced.out  ";
-  char* argv[] = {program, argument, nullptr};
-  EXPECT_EQ(NameStatus::kNamed, ObtainResultFileName(name, 2, argv, stdin));
+  Console console;
+  EXPECT_EQ(NameStatus::kNamed,
+            ObtainResultFileName(name, std::string("  spaced.out  "), console, nullptr));
   EXPECT_EQ("spaced.out", name);
 
-  std::FILE* input = std::tmpfile();
-  std::fputs("\n   \r\n  typed.out  \r\nignored\n", input);
-  std::rewind(input);
   name.clear();
-  EXPECT_EQ(NameStatus::kNamed, ObtainResultFileName(name, 1, argv, input));
+  std::string shown;
+  console.sink = [&shown](std::string_view bytes) { shown.append(bytes); };
+  EXPECT_EQ(NameStatus::kNamed,
+            ObtainResultFileName(name, std::nullopt, console,
+                                 Answers({"\n", "   \r\n", "  typed.out  \r\n", "ignored\n"})));
   EXPECT_EQ("typed.out", name);
+  EXPECT_EQ(3u * 62u, shown.size());  // the prompt, three times
 
-  std::FILE* empty = std::tmpfile();
-  std::fputs("\n  \n", empty);
-  std::rewind(empty);
   name.clear();
-  EXPECT_EQ(NameStatus::kInputEnded, ObtainResultFileName(name, 1, argv, empty));
-  std::fclose(input);
-  std::fclose(empty);
+  EXPECT_EQ(NameStatus::kInputEnded,
+            ObtainResultFileName(name, std::nullopt, console, Answers({"\n", "  \n"})));
+  name.clear();
+  EXPECT_EQ(NameStatus::kInputEnded, ObtainResultFileName(name, std::nullopt, console, nullptr));
+}
+
+TEST(ResultFileName, AnswerKeepsItsFirst260Characters) {
+  const std::string long_name(300, 'n');
+  for (const std::string& answer :
+       {long_name + "\r\n", long_name, std::string(260, 'n') + "\r\n"}) {
+    std::string name;
+    Console console;
+    EXPECT_EQ(NameStatus::kNamed,
+              ObtainResultFileName(name, std::nullopt, console, Answers({answer})));
+    EXPECT_EQ(std::string(260, 'n'), name);
+  }
+  // A carriage return is part of a name that is not ended by a line feed.
+  std::string name;
+  Console console;
+  ObtainResultFileName(name, std::nullopt, console, Answers({"end\r"}));
+  EXPECT_EQ("end\r", name);
 }
 
 }  // namespace

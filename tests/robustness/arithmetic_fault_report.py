@@ -2,7 +2,7 @@
 """An arithmetic fault ends the run with the program's own report.
 
 In every build, the sanitizer build included, a division by zero in the model
-must reach the program's SIGFPE handler: the console output so far is written,
+ends the run with the program's report: the console output so far is written,
 standard error holds the program's report naming the kind of fault and nothing
 from a sanitizer runtime, the exit status is 1 and no result file is written.
 

@@ -1,12 +1,8 @@
 #pragma once
-// Test helper: points the console at a temporary file and reads back the bytes
-// that reached it.
+// Test helper: a console whose sink keeps every byte handed to it.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "textio/console.h"
 
@@ -14,26 +10,19 @@ namespace quilar {
 
 class ConsoleCapture {
  public:
-  ConsoleCapture() : file_(std::tmpfile()) { SetConsoleDescriptor(fileno(file_)); }
-  ~ConsoleCapture() {
-    SetConsoleDescriptor(STDOUT_FILENO);
-    std::fclose(file_);
+  ConsoleCapture() {
+    console.sink = [this](std::string_view bytes) { written_.append(bytes); };
   }
   ConsoleCapture(const ConsoleCapture&) = delete;
   ConsoleCapture& operator=(const ConsoleCapture&) = delete;
 
-  // Everything the console has handed to the operating system so far.
-  std::string Written() const {
-    struct stat info {};
-    fstat(fileno(file_), &info);
-    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-    const ssize_t n = pread(fileno(file_), bytes.data(), bytes.size(), 0);
-    bytes.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
-    return bytes;
-  }
+  // Everything the console has handed to its sink so far.
+  const std::string& Written() const { return written_; }
+
+  Console console;
 
  private:
-  std::FILE* file_;
+  std::string written_;
 };
 
 }  // namespace quilar

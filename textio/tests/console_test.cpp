@@ -1,8 +1,6 @@
 #include "textio/console.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -13,19 +11,21 @@ namespace {
 
 TEST(Console, RecordsLoseTheirControlBlankAndEndWhenTheNextOutputComes) {
   ConsoleCapture capture;
-  WriteConsoleRecord(" TIMED =");
-  WriteConsoleRecord(" ");
-  WriteConsoleRecord("  two blanks");
-  EXPECT_TRUE(FinishConsole());
+  Console& c = capture.console;
+  WriteConsoleRecord(c, " TIMED =");
+  WriteConsoleRecord(c, " ");
+  WriteConsoleRecord(c, "  two blanks");
+  FinishConsole(c);
   EXPECT_EQ(capture.Written(), "TIMED =\r\n\r\n two blanks\r\n");
 }
 
 TEST(Console, ErrorStopEndsWithAnEmptyLine) {
   ConsoleCapture capture;
-  WriteConsoleRecord(" CAN NOT OPEN INPUT FILE - or does not exist");
-  WritePendingLineEnd();
-  WriteConsoleText("Stop - Program terminated.\r\n");
-  EXPECT_TRUE(FinishConsole());
+  Console& c = capture.console;
+  WriteConsoleRecord(c, " CAN NOT OPEN INPUT FILE - or does not exist");
+  WritePendingLineEnd(c);
+  WriteConsoleText(c, "Stop - Program terminated.\r\n");
+  FinishConsole(c);
   EXPECT_EQ(capture.Written(),
             "CAN NOT OPEN INPUT FILE - or does not exist\r\n"
             "Stop - Program terminated.\r\n\r\n");
@@ -33,59 +33,76 @@ TEST(Console, ErrorStopEndsWithAnEmptyLine) {
 
 TEST(Console, PendingLineEndBeforePromptStaysPending) {
   ConsoleCapture capture;
-  WriteConsoleRecord(" last line");
-  WritePendingLineEnd();
-  WriteConsoleText("UNIT 12? ");
-  WriteConsoleRecord(" next");
-  FinishConsole();
+  Console& c = capture.console;
+  WriteConsoleRecord(c, " last line");
+  WritePendingLineEnd(c);
+  WriteConsoleText(c, "UNIT 12? ");
+  WriteConsoleRecord(c, " next");
+  FinishConsole(c);
   EXPECT_EQ(capture.Written(), "last line\r\nUNIT 12? \r\nnext\r\n");
 }
 
-TEST(Console, NothingWrittenGivesNoLineEnd) {
+TEST(Console, NothingWrittenGivesNothing) {
   ConsoleCapture capture;
-  EXPECT_TRUE(FinishConsole());
+  FinishConsole(capture.console);
   EXPECT_EQ(capture.Written(), "");
 }
 
-TEST(Console, OutputStaysInTheProgramUntilFlushed) {
+TEST(Console, OutputReachesTheSinkInLargePiecesAndWholeAtTheEnd) {
   ConsoleCapture capture;
-  WriteConsoleRecord(" a record");
-  EXPECT_EQ(capture.Written(), "");
-  FlushConsole();
-  EXPECT_EQ(capture.Written(), "a record");
-}
-
-TEST(Console, OutputLongerThanTheBufferArrivesWholeAndInOrder) {
-  ConsoleCapture capture;
+  Console& c = capture.console;
   std::string expected;
   for (int i = 0; i < 150; ++i) {
     const std::string record = " " + std::string(999, static_cast<char>('a' + i % 26));
-    WriteConsoleRecord(record);
+    WriteConsoleRecord(c, record);
+    CommitConsole(c);
     if (i > 0) expected += "\r\n";
     expected += record.substr(1);
   }
+  // Held until a piece is large; then every committed byte, in order.
+  EXPECT_GT(capture.Written().size(), 60000u);
+  EXPECT_EQ(expected.substr(0, capture.Written().size()), capture.Written());
   const std::string long_text(70000, 'z');
-  WriteConsoleText(long_text);
+  WriteConsoleText(c, long_text);
   expected += long_text + "\r\n";
-  EXPECT_TRUE(FinishConsole());
+  FinishConsole(c);
   EXPECT_EQ(capture.Written(), expected);
 }
 
-TEST(Console, SignalPathWritesBufferAndPendingLineEnd) {
+TEST(Console, UndoTakesBackWhatFollowedTheLastCommit) {
   ConsoleCapture capture;
-  WriteConsoleRecord(" before the fault");
-  FinishConsoleFromSignal();
-  EXPECT_EQ(capture.Written(), "before the fault\r\n");
+  Console& c = capture.console;
+  WriteConsoleRecord(c, " kept");
+  CommitConsole(c);
+  WriteConsoleRecord(c, " taken back");
+  UndoConsole(c);
+  // The line end of "kept" is pending again, as it was at the commit.
+  WriteConsoleRecord(c, " again");
+  FinishConsole(c);
+  EXPECT_EQ(capture.Written(), "kept\r\nagain\r\n");
 }
 
-TEST(Console, FailedWriteIsReportedAtTheEnd) {
-  const int read_only = open("/dev/null", O_RDONLY);
-  ASSERT_GE(read_only, 0);
-  SetConsoleDescriptor(read_only);
-  WriteConsoleRecord(" lost");
-  EXPECT_FALSE(FinishConsole());
-  SetConsoleDescriptor(STDOUT_FILENO);
-  close(read_only);
+TEST(Console, MutedConsoleWritesNothingButKeepsItsLineEnds) {
+  ConsoleCapture capture;
+  Console& c = capture.console;
+  WriteConsoleRecord(c, " before");
+  CommitConsole(c);
+  c.muted = true;
+  WriteConsoleRecord(c, " not shown");
+  WriteConsoleText(c, "nor this");
+  c.muted = false;
+  WriteConsoleRecord(c, " after");
+  FinishConsole(c);
+  EXPECT_EQ(capture.Written(), "before\r\nafter\r\n");
+}
+
+TEST(Console, DeliverHandsOverEverythingAtOnce) {
+  ConsoleCapture capture;
+  Console& c = capture.console;
+  WriteConsoleRecord(c, " a record");
+  EXPECT_EQ(capture.Written(), "");
+  DeliverConsole(c);
+  EXPECT_EQ(capture.Written(), "a record");
 }
 
 }  // namespace

@@ -134,10 +134,10 @@ TEST(FreeFormRecords, Layout) {
 TEST(FreeFormWrite, RecordsReachTheConsole) {
   ConsoleCapture capture;
   const Item items[] = {Item::Text(kText100)};
-  FreeFormWrite(items);
+  FreeFormWrite(capture.console, items);
   const Item next[] = {Item::Text("ICOUNT ="), Item::Integer(0)};
-  FreeFormWrite(next);
-  FinishConsole();
+  FreeFormWrite(capture.console, next);
+  FinishConsole(capture.console);
   EXPECT_EQ(capture.Written(), Cat({kText100.substr(0, 79), "\r\n", kText100.substr(79), "\r\n",
                                     "ICOUNT =", Blanks(10), "0\r\n"}));
 }

@@ -1,14 +1,15 @@
 #pragma once
-// The run as the program would do it, up to the step loop, with the program's
-// own intake, derivation, grid and initial state, and then the step loop
-// followed silently: what it reads, what it derives and how it ends.
+// The run as the program does it, by the run driver itself: the intake,
+// derivation, grid and initial state, and then the step loop followed with the
+// console going nowhere: what it reads, what it derives and how it ends.
 
 #include <string>
 #include <vector>
 
 #include "model/model_state.h"
+#include "run/run_driver.h"
 #include "tools/check/intake_trace.h"
-#include "tools/check/step_loop_probe.h"
+#include "tools/check/loop_forecast.h"
 #include "tools/check/warnings.h"
 
 namespace quilar::check {
@@ -17,11 +18,12 @@ namespace quilar::check {
 enum class Outcome { kStarts = 0, kFails = 1, kStops = 2 };
 
 struct Check {
-  Check() : trace(state) {}
+  Check() : state(run.state), trace(run.state) {}
   Check(const Check&) = delete;
   Check& operator=(const Check&) = delete;
 
-  ModelState state;  // as the run leaves it before the step loop
+  Run run;
+  const ModelState& state;  // as the run leaves it before the step loop
   IntakeTrace trace;
   std::vector<Warning> warnings;
   std::size_t more_warnings = 0;  // beyond those kept
@@ -33,9 +35,8 @@ struct Check {
   LoopForecast loop;
 
   Outcome outcome = Outcome::kStarts;
-  std::string words;     // the program's own words for a stop or a failure
-  std::string where;     // where in the run it comes
-  bool several = false;  // the fault's step raised more than one kind
+  std::string words;  // the program's own words for a stop or a failure
+  std::string where;  // where in the run it comes
 };
 
 // Checks the parameter file `path` as if it were the run's Quifile.dat.

@@ -163,9 +163,6 @@ void PrintForecast(const Check& c) {
   const LoopForecast& loop = c.loop;
   std::int64_t rows = loop.print_times;
   switch (loop.end) {
-    case LoopForecast::End::kProbeFailure:
-      Line("  steps   the checker could not follow the step loop: " + loop.report);
-      return;
     case LoopForecast::End::kCapped:
       PrintEstimate(c, rows);
       break;
@@ -223,9 +220,6 @@ void PrintOutcome(const Check& c) {
       return;
     case Outcome::kFails:
       Line("  the run ends " + c.where + " with \"" + c.words + "\" on standard error" +
-           (c.several ? " (more than one kind of fault was raised there; the one named is "
-                        "the likely first)"
-                      : "") +
            ": exit status 1");
       return;
   }

@@ -63,9 +63,8 @@ std::vector<FileLabel> ProgramLabels(std::int32_t inc, std::int32_t swc) {
   state.SWC = swc;
   AllocateLayers(state);
   ResultTable table;
-  static const int null_console = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  SetConsoleDescriptor(null_console);  // the print-time line is not wanted here
-  RecordPrintTime(state, table);
+  Console console;  // the print-time line is not wanted here
+  RecordPrintTime(state, table, console, Kernels::kPortable);
   std::vector<FileLabel> labels;
   for (const Label& name : table.names) labels.push_back(name);
   return labels;

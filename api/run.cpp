@@ -1,0 +1,157 @@
+// The public run: the run driver's start-up, step loop and name, in the run's
+// own floating-point environment, with the caller's callbacks called in the
+// caller's.
+#include "quilar/run.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "api/run_detail.h"
+#include "api/table_store.h"
+#include "model/fault_flags.h"
+#include "run/run_driver.h"
+
+namespace quilar {
+namespace {
+
+Kernels FastKernels(const RunOptions& options) {
+  if (options.arithmetic == Arithmetic::kChecked) return Kernels::kChecked;
+  switch (options.vectors) {
+    case VectorWidth::kPortable:
+      return Kernels::kPortable;
+    case VectorWidth::kWide:
+      return Kernels::kWide;
+    case VectorWidth::kAutomatic:
+      break;
+  }
+  return FastestKernels();
+}
+
+void TakeEnd(const RunEnd& end, std::string_view file_name, RunResult& result) {
+  result.outcome = end.outcome;
+  result.message = end.message;
+  if (end.outcome == Outcome::kArithmeticFault) result.fault = end.fault;
+  result.pass = end.pass;
+  result.phase = PhaseText(end.phase);
+  result.quantity = end.quantity != nullptr ? end.quantity : "";
+  result.index = end.index;
+  result.key = end.parameter != nullptr ? end.parameter->key : "";
+  result.line = end.line;
+  result.detail = DescribeEnd(end, file_name);
+}
+
+}  // namespace
+
+RunResult RunFromSource(const char* path, const std::string_view* bytes, std::string_view name,
+                        const RunOptions& options) {
+  RunResult result;
+  if (options.vectors == VectorWidth::kWide && !WideKernelsAvailable()) {
+    result.outcome = Outcome::kRunFailure;
+    result.exit_status = ExitStatus(result.outcome);
+    result.message = "this processor has no AVX2 for the wide vectors asked for";
+    result.detail = result.message;
+    return result;
+  }
+  FloatingPointEnvironment environment;
+  auto store = std::make_shared<detail::TableStore>();
+  Run run;
+  if (options.console) {
+    run.console.sink = [&](std::string_view bytes) {
+      environment.Suspend([&] { options.console(bytes); });
+    };
+  } else {
+    run.console.sink = [&result](std::string_view bytes) { result.console.append(bytes); };
+  }
+  LoopSettings loop;
+  loop.kernels = FastKernels(options);
+  loop.cancel = options.cancel;
+  loop.progress_seconds = options.progress_seconds;
+  if (options.progress) {
+    loop.progress = [&](const LoopProgress& p) {
+      environment.Suspend([&] { options.progress({p.passes, p.time, p.final_time}); });
+    };
+  }
+  AnswerReader read_answer;
+  if (options.read_answer) {
+    read_answer = [&]() {
+      std::optional<std::string> answer;
+      environment.Suspend([&] { answer = options.read_answer(); });
+      return answer;
+    };
+  }
+
+  std::optional<RunEnd> end = StartUp(run, path, bytes);
+  if (!end) end = StepLoop(run, loop);
+  if (!end) end = NameResultFile(run, options.result_name, read_answer);
+  FinishRun(run);
+
+  if (end) {
+    TakeEnd(*end, name, result);
+  } else {
+    result.result_name = run.result_name;
+  }
+  result.exit_status = ExitStatus(result.outcome);
+  result.file_field = run.state.FILE;
+  store->table = std::move(run.table);
+  result.table = Table(std::move(store));
+  return result;
+}
+
+RunResult RunParameterFile(const std::filesystem::path& path, const RunOptions& options) {
+  const std::string name = path.string();
+  return RunFromSource(name.c_str(), nullptr, name, options);
+}
+
+RunResult RunParameterText(std::string_view bytes, const RunOptions& options,
+                           std::string_view name) {
+  const std::string shown(name);
+  return RunFromSource(shown.c_str(), &bytes, shown, options);
+}
+
+std::string ResultFileBytes(const RunResult& run) {
+  return ResultFileText(run.file_field, detail::Store(run.table).table);
+}
+
+WriteResult WriteResultFile(const RunResult& run, const std::filesystem::path& path) {
+  const std::string name = path.string();
+  const WriteOutcome outcome =
+      WriteResultFile(name, run.file_field, detail::Store(run.table).table);
+  if (outcome.ok) return {};
+  return {false, std::string("cannot ") + outcome.operation + " result file '" + name +
+                     "': " + std::strerror(outcome.error)};
+}
+
+int ExitStatus(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kNormalEnd:
+      return 0;
+    case Outcome::kErrorStop:
+      return 2;
+    case Outcome::kArithmeticFault:
+    case Outcome::kRunFailure:
+      return 1;
+    case Outcome::kCancelled:
+      return 130;
+  }
+  return 1;
+}
+
+std::string_view OutcomeName(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kNormalEnd:
+      return "normal end";
+    case Outcome::kErrorStop:
+      return "error stop";
+    case Outcome::kArithmeticFault:
+      return "arithmetic fault";
+    case Outcome::kRunFailure:
+      return "run failure";
+    case Outcome::kCancelled:
+      return "cancelled";
+  }
+  return "run failure";
+}
+
+std::string_view FaultName(FaultKind kind) { return FaultText(kind); }
+
+}  // namespace quilar

@@ -1,0 +1,26 @@
+#pragma once
+// Parts of the public run shared by its implementation files.
+
+#include <string>
+#include <string_view>
+
+#include "api/table_store.h"
+#include "quilar/run.h"
+#include "run/run_driver.h"
+
+namespace quilar {
+
+// A run from a file (bytes == nullptr) or from bytes; `name` is what messages
+// call the parameter file.
+RunResult RunFromSource(const char* path, const std::string_view* bytes, std::string_view name,
+                        const RunOptions& options);
+
+// One line on what ended the run, in the user's terms.
+std::string DescribeEnd(const RunEnd& end, std::string_view file_name);
+
+namespace detail {
+// The store behind a Table.
+const TableStore& Store(const Table& table);
+}  // namespace detail
+
+}  // namespace quilar

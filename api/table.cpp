@@ -1,0 +1,47 @@
+#include <stdexcept>
+
+#include "api/table_store.h"
+#include "quilar/run.h"
+
+namespace quilar {
+
+Table::Table() : store_(std::make_shared<detail::TableStore>()) {}
+
+Table::Table(std::shared_ptr<const detail::TableStore> store) : store_(std::move(store)) {}
+
+std::int32_t Table::columns() const { return ColumnCount(store_->table); }
+
+std::int32_t Table::rows() const { return RowCount(store_->table); }
+
+std::string_view Table::label(std::int32_t c) const {
+  if (c < 1 || c > columns()) throw std::out_of_range("no such column in the result table");
+  const Label& label = store_->table.names[static_cast<std::size_t>(c - 1)];
+  return std::string_view(label.data(), label.size());
+}
+
+float Table::value(std::int32_t c, std::int32_t r) const {
+  if (c < 1 || c > columns() || r < 1 || r > rows()) {
+    throw std::out_of_range("no such value in the result table");
+  }
+  return Value(store_->table, c, r);
+}
+
+std::vector<float> Table::column(std::int32_t c) const {
+  if (c < 1 || c > columns()) throw std::out_of_range("no such column in the result table");
+  std::vector<float> values(static_cast<std::size_t>(rows()));
+  const ResultTable& t = store_->table;
+  for (std::int32_t first = 1; first <= rows(); first += ResultTable::kRowsPerBlock) {
+    const float* block = BlockColumn(t, c, first);
+    const std::int32_t n = std::min(ResultTable::kRowsPerBlock, rows() - first + 1);
+    std::copy(block, block + n, values.begin() + (first - 1));
+  }
+  return values;
+}
+
+}  // namespace quilar
+
+namespace quilar::detail {
+
+const TableStore& Store(const Table& table) { return *table.store_; }
+
+}  // namespace quilar::detail

@@ -1,0 +1,7 @@
+#pragma once
+// QUILAR as a library: a run of the simulation is a function call, its result
+// table data, and the program's own tables (parameters, result columns, field
+// layouts) are there for any tool to ask.
+
+#include "quilar/outcome.h"
+#include "quilar/run.h"

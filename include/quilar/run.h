@@ -1,0 +1,156 @@
+#pragma once
+// One run of QUILAR as a function call.
+//
+//   quilar::RunOptions options;
+//   options.console = [](std::string_view bytes) { std::cout << bytes; };
+//   quilar::RunResult run = quilar::RunParameterFile("Quifile.dat", options);
+//   if (run.outcome == quilar::Outcome::kNormalEnd) {
+//     quilar::WriteResultFile(run, run.result_name);
+//   }
+//
+// A run owns everything it uses: runs in different threads go on side by side
+// and give the same bytes as each alone. A run never ends the process, installs
+// no signal handler and reads nothing but its parameter file; the console
+// reaches the caller through a callback, the name prompt's answers come from
+// one, and the result file is written only when the caller asks.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quilar/outcome.h"
+
+namespace quilar {
+
+// ---- Options --------------------------------------------------------------
+
+struct Progress {
+  std::int64_t passes = 0;  // passes of the step loop so far (ICOUNT)
+  double time = 0.0;        // simulated time TIME, s
+  double final_time = 0.0;  // FINSEC, s
+};
+
+enum class Arithmetic {
+  kAutomatic,  // fast, checked where a pass raised a fault (and where the machine has no flags)
+  kChecked,    // every pass in the checked arithmetic (slower, same results)
+};
+
+enum class VectorWidth {
+  kAutomatic,  // the widest the processor has
+  kPortable,   // the vectors of every processor of its kind
+  kWide,       // AVX2 (x86-64); refused where the processor has none
+};
+
+struct RunOptions {
+  // The first command-line argument of the program: the result file's name
+  // when FILE is blank.
+  std::optional<std::string> result_name;
+  // The console, in order, CR LF included, in pieces of any size. Without a
+  // sink the bytes are kept in RunResult::console.
+  std::function<void(std::string_view bytes)> console;
+  // The answers to the name prompt (FILE blank and no result_name): each call
+  // gives one line, with its line feed if one ended it; nothing once the input
+  // has ended. Without a reader the input has ended at once.
+  std::function<std::optional<std::string>()> read_answer;
+  // Called from the run's thread now and then (at most every
+  // progress_seconds) while the step loop goes on.
+  std::function<void(const Progress&)> progress;
+  double progress_seconds = 0.1;
+  // Set it from any thread: the run ends, kCancelled, within a pass.
+  const std::atomic<bool>* cancel = nullptr;
+  Arithmetic arithmetic = Arithmetic::kAutomatic;
+  VectorWidth vectors = VectorWidth::kAutomatic;
+};
+
+// ---- The result table ------------------------------------------------------
+
+class Table;
+namespace detail {
+struct TableStore;
+const TableStore& Store(const Table& table);
+}  // namespace detail
+
+// The values recorded at the print times: one row per print time, one column
+// per variable, each value in single precision as the result file holds it.
+class Table {
+ public:
+  Table();
+  explicit Table(std::shared_ptr<const detail::TableStore> store);
+
+  std::int32_t columns() const;
+  std::int32_t rows() const;
+  // Column c's label (1-based), twelve characters as the result file has it.
+  std::string_view label(std::int32_t c) const;
+  // values(c, r), both 1-based.
+  float value(std::int32_t c, std::int32_t r) const;
+  // Column c over all rows.
+  std::vector<float> column(std::int32_t c) const;
+  // The print times: column 1, TIME in seconds.
+  std::vector<float> times() const { return column(1); }
+
+ private:
+  friend const detail::TableStore& detail::Store(const Table& table);
+  std::shared_ptr<const detail::TableStore> store_;
+};
+
+// ---- A run ------------------------------------------------------------------
+
+struct RunResult {
+  Outcome outcome = Outcome::kNormalEnd;
+  int exit_status = 0;
+  // The error stop's message, or the report of a fault or a failure.
+  std::string message;
+  // One line that says what went wrong in the user's terms: the file, line and
+  // key of an error stop, the pass and part of the run of a fault. Empty after
+  // a normal end.
+  std::string detail;
+  std::optional<FaultKind> fault;  // for kArithmeticFault
+
+  // Where the run ended early: the pass (0 in the start-up), the part of the
+  // run ("the rates", "the layer grid", ...), the quantity and its layer or face
+  // where known (-1 for none), the parameter key and the line of an error stop
+  // at a lookup (0 for none).
+  std::int64_t pass = 0;
+  std::string phase;
+  std::string quantity;
+  std::int32_t index = -1;
+  std::string key;
+  long line = 0;
+
+  std::string console;                // the console bytes, when RunOptions::console was not given
+  std::string result_name;            // the result file's name (after a normal end)
+  std::array<char, 12> file_field{};  // the 12 characters of FILE, the file's header line
+  Table table;
+};
+
+// A run of the parameter file at `path` (the command-line program runs
+// "Quifile.dat" in its working directory).
+RunResult RunParameterFile(const std::filesystem::path& path, const RunOptions& options = {});
+
+// A run of the bytes of a parameter file. `name` is what messages call it.
+RunResult RunParameterText(std::string_view bytes, const RunOptions& options = {},
+                           std::string_view name = "Quifile.dat");
+
+// ---- The result file ----------------------------------------------------------
+
+// The bytes of the result file of a run that ended normally.
+std::string ResultFileBytes(const RunResult& run);
+
+struct WriteResult {
+  bool ok = true;
+  std::string message;  // "cannot create result file 'NAME': No such file or directory"
+};
+
+// Writes the result file atomically: an existing file of that name is replaced
+// only once the new one is complete and on disk.
+WriteResult WriteResultFile(const RunResult& run, const std::filesystem::path& path);
+
+}  // namespace quilar

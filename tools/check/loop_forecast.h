@@ -1,0 +1,43 @@
+#pragma once
+// The run's step loop, followed by the run driver itself, in this process, with
+// the console going nowhere: how many passes and print times it makes, how its
+// step goes, which pools fall below zero, and how it ends. The loop is followed
+// up to a bound on the work, and the rest estimated.
+
+#include <cstdint>
+#include <string>
+
+#include "model/model_state.h"
+#include "run/run_driver.h"
+
+namespace quilar::check {
+
+struct LoopForecast {
+  enum class End {
+    kFinished,   // the loop ended through its finish test
+    kCapped,     // followed up to the work bound; the rest is estimated
+    kFault,      // an arithmetic fault
+    kRunFailure  // the model's own end: no step found, clock standing still
+  };
+  End end = End::kFinished;
+  std::int64_t passes = 0;       // passes begun (ICOUNT at the end)
+  std::int64_t print_times = 0;  // rows of the result table
+  double time = 0.0;             // TIME at the start of the last pass followed or the next
+  double smallest_step = 0.0;    // DELT chosen, over the passes followed
+  double largest_step = 0.0;
+  double latest_step = 0.0;       // DELT of the last pass followed
+  std::int64_t pool_reports = 0;  // "ERROR  " lines of pools below zero
+  std::int64_t first_report_pass = 0;
+  std::int32_t first_report_layer = 0;
+  std::string first_report_pool;
+  RunEnd run_end;  // for kFault and kRunFailure
+};
+
+// The work bound: passes times layers.
+inline constexpr std::int64_t kMaxLayerPasses = 200'000'000;
+static_assert(kMaxLayerPasses < 2147483647, "the bound keeps ICOUNT within 32 bits");
+
+// Follows the loop of a run whose start-up is done.
+LoopForecast FollowStepLoop(Run& run);
+
+}  // namespace quilar::check
