@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace quilar {
 namespace {
@@ -280,6 +281,41 @@ LookupStatus LookupReal(ParameterFile& file, std::string_view key, double& targe
                         LookupTrace* trace) {
   return Lookup(file, key, trace,
                 [&target](std::string_view data) { return ReadRealField(data, target); });
+}
+
+bool ForEachRecord(ParameterFile& file, const std::function<void(const ScannedRecord&)>& take) {
+  if (!Rewind(file)) return false;
+  std::string kept;
+  std::size_t length = 0;
+  bool data_ended = false;
+  bool started = false;
+  long line = 0;
+  const auto finish = [&] {
+    take({++line, kept, length});
+    kept.clear();
+    length = 0;
+    data_ended = false;
+    started = false;
+  };
+  for (;;) {
+    const std::size_t got = ReadBlock(file);
+    for (std::size_t i = 0; i < got; ++i) {
+      const char c = file.buffer[i];
+      if (c == '\n') {
+        finish();
+        continue;
+      }
+      started = true;
+      if (c == '\r') data_ended = true;
+      if (data_ended) continue;
+      if (kept.size() < kKeptRecordBytes) kept += c;
+      ++length;
+    }
+    if (got < file.buffer.size()) break;
+  }
+  if (ReadFailed(file)) return false;
+  if (started) finish();
+  return true;
 }
 
 // Closes the file; it was only read, so it is left as it was.

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string_view>
 
 #include "textio/input_fields.h"
@@ -71,5 +72,18 @@ LookupStatus LookupReal(ParameterFile& file, std::string_view key, double& targe
                         LookupTrace* trace = nullptr);
 
 void CloseParameterFile(ParameterFile& file);
+
+// One record of the file as the lookups divide it: a record per line feed (a
+// last line without one included), its data ending at its first carriage
+// return, of which the first kKeptRecordBytes characters are kept.
+struct ScannedRecord {
+  long line = 0;           // 1-based
+  std::string_view data;   // the first kKeptRecordBytes characters of its data
+  std::size_t length = 0;  // the full length of its data
+};
+
+// Calls `take` for every record of the open file in order, streaming the file
+// through its buffer. False when the file cannot be read.
+bool ForEachRecord(ParameterFile& file, const std::function<void(const ScannedRecord&)>& take);
 
 }  // namespace quilar

@@ -105,6 +105,30 @@ IntakeResult LookUpRange(ParameterFile& file, ModelState& state, std::size_t fir
 
 std::span<const ParameterInfo> Parameters() { return kParameters; }
 
+const char* ReadCondition(const ParameterInfo& parameter) {
+  if (parameter.real == &S::B) return "only when SWE is 2";
+  if (parameter.real == &S::DE) return "only when SWF is 0";
+  return "always";
+}
+
+int IntakeBlock(const ParameterInfo& parameter) {
+  const auto at = static_cast<std::size_t>(&parameter - kParameters);
+  if (at < kFirstSwitch) return 1;
+  return at < kFirstTimeControl ? 2 : 3;
+}
+
+FieldColumns ValueColumns(ParameterKind kind) {
+  switch (kind) {
+    case ParameterKind::kText:
+      return {10, 21};
+    case ParameterKind::kInteger:
+      return {10, 18};
+    case ParameterKind::kReal:
+      return {10, 16};
+  }
+  return {10, 16};
+}
+
 bool IsLookedUp(const ParameterInfo& parameter, const ModelState& state) {
   if (parameter.real == &S::B) return state.SWE == 2;
   if (parameter.real == &S::DE) return state.SWF == 0;

@@ -15,6 +15,7 @@
 
 #include "model/model_state.h"
 #include "params/parameter_file.h"
+#include "quilar/tables.h"
 #include "textio/console.h"
 
 namespace quilar {
@@ -37,6 +38,19 @@ std::span<const ParameterInfo> Parameters();
 // Whether the parameter is looked up at all for the switches already read (B only
 // when SWE is 2, DE only when SWF is 0).
 bool IsLookedUp(const ParameterInfo& parameter, const ModelState& state);
+
+// When the run reads it, in words: "always", "only when SWE is 2", "only when
+// SWF is 0".
+const char* ReadCondition(const ParameterInfo& parameter);
+
+// The block of the intake that reads it: 1 before the banner, 2 after it, 3
+// after the initial state.
+int IntakeBlock(const ParameterInfo& parameter);
+
+// The columns of a value field of the kind: text 10 to 21, integer 10 to 18,
+// real 10 to 16; columns 1 to 9 are never read for a value.
+inline constexpr std::size_t kSkippedColumns = kLastSkippedColumn;
+FieldColumns ValueColumns(ParameterKind kind);
 
 // Seen by tools that explain the intake: every lookup and what it gave.
 struct IntakeObserver {

@@ -56,6 +56,8 @@ bool CollectValueText(std::string_view columns, bool is_real, ValueText& text) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+bool IsExponentLetter(char c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
+
 // The value of c as a digit of bases up to 36 (letters in either case stand for
 // 10 to 35), or 36 when it is no digit at all.
 unsigned DigitValue(char c) {
@@ -170,7 +172,7 @@ bool ParseRealSyntax(std::string_view text, DecimalValue& decimal) {
   long long exponent = 0;
   if (pos < text.size()) {
     const char c = text[pos];
-    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+    if (IsExponentLetter(c)) {
       ++pos;
     } else if (c != '+' && c != '-') {
       return false;
@@ -216,6 +218,29 @@ FieldStatus ConvertDecimal(const DecimalValue& decimal, double& value) {
 }
 
 }  // namespace
+
+std::string CollectedValueText(std::string_view field) {
+  std::string value;
+  for (const char c : field) {
+    if (c == ' ' || c == '\t') continue;
+    if (c == ',' || c == kEndOfFileMark) break;
+    value += c;
+  }
+  return value;
+}
+
+// The mantissa ends at an exponent letter or at a sign that follows a digit.
+bool HasImpliedDecimals(std::string_view collected) {
+  bool nonzero_digit = false;
+  for (std::size_t i = 0; i < collected.size(); ++i) {
+    const char c = collected[i];
+    if (c == '.') return false;
+    if (IsExponentLetter(c)) break;
+    if ((c == '+' || c == '-') && i > 0) break;
+    if (c >= '1' && c <= '9') nonzero_digit = true;
+  }
+  return nonzero_digit;
+}
 
 // A record's data ends at its first carriage return or line feed.
 std::string_view RecordData(std::string_view record) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace quilar {
@@ -29,6 +30,15 @@ TextValue ReadTextField(std::string_view data);
 
 // Columns 10 to 18 as a signed 32-bit integer. `value` is set only for kValue.
 FieldStatus ReadIntegerField(std::string_view data, std::int32_t& value);
+
+// The value text of a numeric field as it is collected, for a reader of the
+// record: blanks and tabs dropped, ended by a comma or a code 26 (the zeros a
+// real puts after a lone sign or before a lone point are not added).
+std::string CollectedValueText(std::string_view field);
+
+// Whether a real's collected value text has mantissa digits, not all zero, and
+// no decimal point, so that its last four digits are read as decimals.
+bool HasImpliedDecimals(std::string_view collected);
 
 // Columns 10 to 16 as a real with four implied decimals, correctly rounded to the
 // nearest double. `value` is set only for kValue. Never raises a floating-point

@@ -5,3 +5,4 @@
 
 #include "quilar/outcome.h"
 #include "quilar/run.h"
+#include "quilar/tables.h"

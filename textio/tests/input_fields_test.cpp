@@ -288,5 +288,23 @@ TEST(ReadRealField, RaisesNoFloatingPointException) {
   EXPECT_EQ(flags, 0);
 }
 
+TEST(CollectedValueText, ImpliedDecimalsOnlyWithoutAPoint) {
+  EXPECT_TRUE(HasImpliedDecimals("5"));
+  EXPECT_TRUE(HasImpliedDecimals("-15E3"));
+  EXPECT_TRUE(HasImpliedDecimals("12-3"));
+  EXPECT_FALSE(HasImpliedDecimals("5.0"));
+  EXPECT_FALSE(HasImpliedDecimals("-.5E3"));
+  EXPECT_FALSE(HasImpliedDecimals("0"));  // zero is zero with or without decimals
+  EXPECT_FALSE(HasImpliedDecimals(""));
+}
+
+TEST(CollectedValueText, AsTheProgramCollectsIt) {
+  EXPECT_EQ(CollectedValueText(" 1 2  "), "12");
+  EXPECT_EQ(CollectedValueText("2,5"), "2");
+  EXPECT_EQ(CollectedValueText("1\x1a"
+                               "5"),
+            "1");
+}
+
 }  // namespace
 }  // namespace quilar

@@ -61,9 +61,11 @@ void CheckParameterFile(const char* path, Check& c) {
               c);
     }
   }
-  if (c.opened) c.trace.Complete(run.parameters);
+  if (c.opened) {
+    c.trace.Complete(run.parameters);
+    CollectWarnings(run.parameters, c.trace, c.state, c.warnings, c.more_warnings);
+  }
   CloseParameterFile(run.parameters);
-  CollectWarnings(path, c.trace, c.state, c.warnings, c.more_warnings);
 }
 
 }  // namespace quilar::check

@@ -5,18 +5,6 @@
 
 namespace quilar::check {
 
-FieldColumns FieldOf(ParameterKind kind) {
-  switch (kind) {
-    case ParameterKind::kText:
-      return {10, 21};
-    case ParameterKind::kInteger:
-      return {10, 18};
-    case ParameterKind::kReal:
-      return {10, 16};
-  }
-  return {10, 16};
-}
-
 std::string_view LeadingWord(std::string_view data) {
   const std::string_view head = data.substr(0, kSkippedColumns);
   return head.substr(0, head.find_first_of(" \t"));
@@ -36,29 +24,6 @@ std::string_view OwnKey(std::string_view data) {
 std::string_view Columns(std::string_view data, std::size_t first, std::size_t last) {
   if (data.size() < first) return {};
   return data.substr(first - 1, last - first + 1);
-}
-
-std::string CollectedValue(std::string_view field) {
-  std::string value;
-  for (const char c : field) {
-    if (c == ' ' || c == '\t') continue;
-    if (c == ',' || c == 26) break;
-    value += c;
-  }
-  return value;
-}
-
-// The mantissa ends at an exponent letter or at a sign that follows a digit.
-bool HasImpliedDecimals(std::string_view collected) {
-  bool nonzero_digit = false;
-  for (std::size_t i = 0; i < collected.size(); ++i) {
-    const char c = collected[i];
-    if (c == '.') return false;
-    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') break;
-    if ((c == '+' || c == '-') && i > 0) break;
-    if (c >= '1' && c <= '9') nonzero_digit = true;
-  }
-  return nonzero_digit;
 }
 
 std::string Quoted(std::string_view text) {

@@ -67,7 +67,7 @@ void PrintParameter(const LookupRecord& r, const ModelState& state) {
     source += " ... (" + std::to_string(r.record_length) + " characters)";
   }
   Line(head + source);
-  const FieldColumns field = FieldOf(p.kind);
+  const FieldColumns field = ValueColumns(p.kind);
   const std::string read = "columns " + std::to_string(field.first) + "-" +
                            std::to_string(field.last) + " read " +
                            Quoted(Columns(r.record, field.first, field.last));

@@ -5,7 +5,6 @@
 
 #include "tools/check/derivation_text.h"
 #include "tools/check/record_fields.h"
-#include "tools/check/record_scan.h"
 
 namespace quilar::check {
 namespace {
@@ -80,7 +79,7 @@ class Collector {
                                          ": any record that begins with " + key + " matches");
     }
     SkippedColumnTraps(r, word);
-    const FieldColumns field = FieldOf(r.parameter->kind);
+    const FieldColumns field = ValueColumns(r.parameter->kind);
     const std::string_view columns = Columns(data, field.first, field.last);
     const std::string range = std::to_string(field.first) + "-" + std::to_string(field.last);
     if (r.status == LookupStatus::kMalformed) {
@@ -104,7 +103,7 @@ class Collector {
                         "program asks for one at the end of the run");
       }
     } else {
-      const std::string collected = CollectedValue(columns);
+      const std::string collected = CollectedValueText(columns);
       if (collected.empty()) {
         Add(r.line, "columns " + range + " hold no value: " + key + " reads 0");
       } else if (r.parameter->kind == ParameterKind::kReal && HasImpliedDecimals(collected)) {
@@ -149,7 +148,7 @@ class Collector {
 
   void BeyondFieldTraps(const LookupRecord& r, FieldColumns field) {
     const std::string_view data = r.record;
-    if (data.size() <= field.last) return;
+    if (data.size() <= static_cast<std::size_t>(field.last)) return;
     const std::string_view beyond = data.substr(field.last);
     const std::size_t first = beyond.find_first_not_of(' ');
     if (first == std::string_view::npos) return;
@@ -232,14 +231,14 @@ class Collector {
 
 }  // namespace
 
-bool CollectWarnings(const char* path, const IntakeTrace& trace, const ModelState& state,
+bool CollectWarnings(ParameterFile& file, const IntakeTrace& trace, const ModelState& state,
                      std::vector<Warning>& warnings, std::size_t& more) {
   Collector collector(trace, state);
   for (const LookupRecord& r : trace.records()) {
     if (r.matched()) collector.AnswerTraps(r);
   }
   const bool read = ForEachRecord(
-      path, [&collector](const ScannedRecord& record) { collector.RecordTraps(record); });
+      file, [&collector](const ScannedRecord& record) { collector.RecordTraps(record); });
   warnings = collector.Sorted();
   more = collector.more();
   return read;

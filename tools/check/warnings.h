@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "model/model_state.h"
+#include "params/parameter_file.h"
 #include "tools/check/intake_trace.h"
 
 namespace quilar::check {
@@ -32,7 +33,7 @@ inline constexpr std::size_t kMaxWarnings = 1000;
 // The warnings by line, at most kMaxWarnings of them (those of the records that
 // answer a key first); `more` counts the rest. Returns false when the file
 // cannot be read again.
-bool CollectWarnings(const char* path, const IntakeTrace& trace, const ModelState& state,
+bool CollectWarnings(ParameterFile& file, const IntakeTrace& trace, const ModelState& state,
                      std::vector<Warning>& warnings, std::size_t& more);
 
 }  // namespace quilar::check

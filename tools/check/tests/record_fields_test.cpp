@@ -16,22 +16,7 @@ TEST(RecordFields, OwnKeyIsTheKeyTheRecordWasWrittenFor) {
   EXPECT_EQ(OwnKey("BD\t1.3"), "BD");
 }
 
-TEST(RecordFields, ImpliedDecimalsOnlyWithoutAPoint) {
-  EXPECT_TRUE(HasImpliedDecimals("5"));
-  EXPECT_TRUE(HasImpliedDecimals("-15E3"));
-  EXPECT_TRUE(HasImpliedDecimals("12-3"));
-  EXPECT_FALSE(HasImpliedDecimals("5.0"));
-  EXPECT_FALSE(HasImpliedDecimals("-.5E3"));
-  EXPECT_FALSE(HasImpliedDecimals("0"));  // zero is zero with or without decimals
-  EXPECT_FALSE(HasImpliedDecimals(""));
-}
-
-TEST(RecordFields, CollectsTheValueTextAsTheProgramDoes) {
-  EXPECT_EQ(CollectedValue(" 1 2  "), "12");
-  EXPECT_EQ(CollectedValue("2,5"), "2");
-  EXPECT_EQ(CollectedValue("1\x1a"
-                           "5"),
-            "1");
+TEST(RecordFields, ColumnsAreThoseTheDataStillHolds) {
   EXPECT_EQ(Columns("KM       0.0150009", 10, 16), "0.01500");
   EXPECT_EQ(Columns("KM", 10, 16), "");
 }

@@ -1,0 +1,85 @@
+// The program's tables as the public interface gives them: copies of the
+// parameter set's table, the output variable set's column list and the run
+// driver's texts, in plain types.
+#include "quilar/tables.h"
+
+#include "model/model_state.h"
+#include "params/parameter_set.h"
+#include "results/column_list.h"
+#include "run/run_driver.h"
+
+namespace quilar {
+namespace {
+
+ValueKind KindOf(ParameterKind kind) {
+  switch (kind) {
+    case ParameterKind::kText:
+      return ValueKind::kText;
+    case ParameterKind::kInteger:
+      return ValueKind::kInteger;
+    case ParameterKind::kReal:
+      return ValueKind::kReal;
+  }
+  return ValueKind::kReal;
+}
+
+ParameterKind KindOf(ValueKind kind) {
+  switch (kind) {
+    case ValueKind::kText:
+      return ParameterKind::kText;
+    case ValueKind::kInteger:
+      return ParameterKind::kInteger;
+    case ValueKind::kReal:
+      return ParameterKind::kReal;
+  }
+  return ParameterKind::kReal;
+}
+
+// The labels of the scalar columns that record a real parameter.
+std::string LabelsOf(const ParameterInfo& parameter) {
+  std::string labels;
+  if (parameter.real == nullptr) return labels;
+  for (const ScalarColumn& column : ScalarColumns()) {
+    if (column.source != ScalarColumn::Source::kMember || column.member != parameter.real) continue;
+    if (!labels.empty()) labels += ", ";
+    labels += column.label;
+  }
+  return labels;
+}
+
+static_assert(kFewestLayers == kMinLayers && kMostLayers == kMaxLayers);
+
+}  // namespace
+
+FieldColumns ValueField(ValueKind kind) { return ValueColumns(KindOf(kind)); }
+
+std::vector<ParameterDescription> ParameterTable() {
+  std::vector<ParameterDescription> table;
+  for (const ParameterInfo& p : Parameters()) {
+    table.push_back({p.key, KindOf(p.kind), ValueField(KindOf(p.kind)), p.meaning, p.unit,
+                     IntakeBlock(p), ReadCondition(p), LabelsOf(p)});
+  }
+  return table;
+}
+
+std::vector<ColumnDescription> ColumnList(std::int32_t inc, std::int32_t swc) {
+  std::vector<ColumnDescription> list;
+  const std::size_t scalars = ScalarColumns().size();
+  const std::size_t elements = ElementColumns().size();
+  std::size_t at = 0;
+  for (const ColumnEntry& entry : RecordedColumns(inc, swc)) {
+    const ColumnKind kind = at < scalars              ? ColumnKind::kScalar
+                            : at < scalars + elements ? ColumnKind::kElement
+                                                      : ColumnKind::kLayer;
+    list.push_back(
+        {entry.label, entry.name, entry.variable, entry.index, kind, entry.unit, entry.meaning});
+    ++at;
+  }
+  return list;
+}
+
+StopTexts ProgramStopTexts() {
+  return {kCannotOpenText, kMalformedText, kLayersOutOfRangeText, kStopLineText};
+}
+
+}  // namespace quilar

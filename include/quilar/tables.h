@@ -1,0 +1,72 @@
+#pragma once
+// The program's own tables, for any tool that reads or writes what the program
+// reads or writes: the parameters of the parameter file with their fields, the
+// columns of the result table for a layer count and an output switch, and the
+// texts the program writes when it stops or fails.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quilar {
+
+enum class ValueKind { kText, kInteger, kReal };
+
+// A value field's columns, 1-based and inclusive: text 10 to 21, integer 10 to
+// 18, real 10 to 16 (four implied decimals without a decimal point).
+struct FieldColumns {
+  int first = 0;
+  int last = 0;
+};
+FieldColumns ValueField(ValueKind kind);
+
+// The key of a record stands in columns 1 to its length; columns up to this one
+// are never read for a value.
+inline constexpr int kLastSkippedColumn = 9;
+
+struct ParameterDescription {
+  std::string key;  // exactly as the lookup spells it ("Kd")
+  ValueKind kind = ValueKind::kReal;
+  FieldColumns field;
+  std::string meaning;
+  std::string unit;       // "" for none; lengths in cm, amounts in umol, as the example file
+  int block = 0;          // the intake block that reads it: 1, 2 or 3
+  std::string read_when;  // "always", "only when SWE is 2", "only when SWF is 0"
+  std::string labels;     // the result columns that record it ("V-pot, V"), "" for none
+};
+
+// All 29 parameters in the order of their lookups.
+std::vector<ParameterDescription> ParameterTable();
+
+enum class ColumnKind { kScalar, kElement, kLayer };
+
+struct ColumnDescription {
+  std::string label;        // twelve characters, as the result file has it
+  std::string name;         // a name of its own: "TOTRT", "XL(3)", "DXR(120)", "LI_2", "XL(10)_2"
+  std::string variable;     // the name without its index: "XL", "XL_2", "LI_2"
+  std::int32_t index = -1;  // the layer, face or root (INC + 1); -1 for a scalar
+  ColumnKind kind = ColumnKind::kScalar;
+  std::string unit;
+  std::string meaning;
+};
+
+// The columns of every print time of a run with INC layers and switch SWC.
+std::vector<ColumnDescription> ColumnList(std::int32_t inc, std::int32_t swc);
+
+// The layer counts a run takes.
+inline constexpr std::int32_t kFewestLayers = 1;
+inline constexpr std::int32_t kMostLayers = 10000;
+
+// The texts the program writes when a run stops ("CAN NOT OPEN INPUT FILE - or
+// does not exist", "FORMAT OF INPUT FILE NOT OK - or does not exist", "INC OUT OF
+// RANGE - 1 TO 10000 LAYERS ALLOWED", then "Stop - Program terminated.").
+struct StopTexts {
+  std::string_view cannot_open;
+  std::string_view malformed;
+  std::string_view layers_out_of_range;
+  std::string_view stop_line;  // with its CR LF
+};
+StopTexts ProgramStopTexts();
+
+}  // namespace quilar
