@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds QUILAR with warnings as errors and runs every test, twice: as released,
-# and under AddressSanitizer and UndefinedBehaviorSanitizer (no recovery); then
-# fuzzes every fuzz target for a short while (FUZZ_SECONDS, default 60).
+# and under AddressSanitizer and UndefinedBehaviorSanitizer (no recovery); runs
+# the recorded runs in threads under ThreadSanitizer; then fuzzes every fuzz
+# target for a short while (FUZZ_SECONDS, default 60).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh
@@ -15,5 +16,13 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILAR_WERROR=O
   -DQUILAR_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+# Runs side by side in threads, under ThreadSanitizer: only the library and
+# its test of the recorded runs in eight threads.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILAR_WERROR=ON \
+  -DQUILAR_THREAD_SANITIZE=ON >/dev/null
+cmake --build build-tsan -j "$jobs" --target library_tests
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/library_tests \
+  --gtest_filter='RecordedRuns.EightThreadsAtOnceGiveTheSameBytes'
 
 fuzz/run.sh short "${FUZZ_SECONDS:-60}"

@@ -6,3 +6,4 @@
 #include "quilar/outcome.h"
 #include "quilar/run.h"
 #include "quilar/tables.h"
+#include "quilar/version.h"
