@@ -37,6 +37,7 @@ constexpr const char* kUsage =
     "usage: quilar-table RESULT [--wide | --long] [--out FILE]\n"
     "  --wide      one row per print time, one column per variable (default)\n"
     "  --long      one row per print time and variable: time_s,variable,layer,value\n"
+    "              (layer -1 for a variable without layers)\n"
     "  --out FILE  write FILE (complete or not at all) instead of standard output\n";
 
 // The temporary file of --out while it has a name, for the signal handler.
