@@ -12,6 +12,10 @@ RATE_COLOR = "#d62728"        # UXR(INC)
 RATIOA_COLOR = "#ff7f0e"
 RATIOB_COLOR = "#8c564b"
 PROFILE_COLORS = ("#440154", "#3e4989", "#26828e", "#32b67a", "#9bd93c")
+# The band that rounding can reach in the balance charts, and their zero line:
+# light, so that the curves stand out on them.
+BAND_COLOR = "#dfe7f2"
+ZERO_COLOR = "#888888"
 
 # Inches at 96 pixels per inch on the page: two charts side by side fit a
 # 1100-pixel wide page.
