@@ -149,8 +149,10 @@ void TemporaryFileWatch::RemoveTemporary() const noexcept {
 
 void TemporaryFileWatch::Watch(int folder, const char* name) noexcept {
   folder_.store(-1, std::memory_order_release);
-  std::strncpy(name_, name, kNameBytes - 1);
-  name_[kNameBytes - 1] = '\0';
+  std::size_t length = 0;
+  while (length < kNameBytes - 1 && name[length] != '\0') ++length;
+  std::memcpy(name_, name, length);
+  name_[length] = '\0';
   folder_.store(folder, std::memory_order_release);
 }
 

@@ -24,6 +24,9 @@ FULL_WIDTH = 11.0
 HEIGHT = 3.5
 
 LINE_WIDTH = 2.0
+# Points between a chart's title and its axes: room for the common factor of
+# the y axis (x 10^38 at most), which stands above the axes on the left.
+TITLE_PAD = 14
 # Print times above this many are drawn as a line alone, so that markers do
 # not hide the curve.
 MAX_MARKED_POINTS = 60
