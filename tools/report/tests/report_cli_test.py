@@ -240,12 +240,9 @@ class Out(Case):
 # Loads quilar-report as a module, makes its page writer meet a signal at one
 # moment, and runs its main: the handler must take the temporary file away.
 SIGNALLED_RUN = r"""
-import errno, importlib.machinery, importlib.util, os, sys
+import errno, os, runpy, sys
 report_path, moment, number, named = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
-loader = importlib.machinery.SourceFileLoader("quilar_report_command", report_path)
-spec = importlib.util.spec_from_loader(loader.name, loader)
-command = importlib.util.module_from_spec(spec)
-loader.exec_module(command)
+command = runpy.run_path(report_path, run_name="quilar_report_command")
 from quilar_report import output_file
 
 real_open, real_write, real_rename = os.open, output_file._write_all, os.rename
@@ -267,7 +264,7 @@ else:
         real_rename(source, target)
     os.rename = signal_then_rename
 sys.argv = [report_path] + sys.argv[5:]
-sys.exit(command.main())
+sys.exit(command["main"]())
 """
 
 
