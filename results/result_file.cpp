@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <random>
 
+#include "results/replace_file.h"
 #include "textio/formatted_write.h"
 #include "textio/output_fields.h"
 
@@ -26,14 +26,6 @@ constexpr std::size_t kFieldBytes = 15;  // one E15.7 value
 constexpr std::size_t kWritebackBytes = std::size_t{4} << 20;
 constexpr std::size_t kAnswerLength = 260;
 
-// The folder part of a path ("." when there is none), for the temporary file.
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 bool WriteAll(int fd, const char* data, std::size_t size, int& error) {
   while (size > 0) {
     const ssize_t n = write(fd, data, size);
@@ -45,82 +37,6 @@ bool WriteAll(int fd, const char* data, std::size_t size, int& error) {
     data += n;
     size -= static_cast<std::size_t>(n);
   }
-  return true;
-}
-
-// A file being written: unnamed until it is complete where the file system
-// allows it, so that nothing is left behind if the process dies on the way.
-struct TemporaryFile {
-  int fd = -1;
-  bool unnamed = false;
-  std::string name;  // the name it has now, if any
-
-  ~TemporaryFile() {
-    if (fd >= 0) close(fd);
-    if (!name.empty()) unlink(name.c_str());
-  }
-};
-
-bool CreateTemporary(const std::string& path, TemporaryFile& temp, int& error) {
-  const std::string folder = FolderOf(path);
-  temp.fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (temp.fd >= 0) {
-    temp.unnamed = true;
-    return true;
-  }
-  if (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == EROFS) {
-    error = errno;
-    return false;
-  }
-  // No unnamed files here: a named one beside the target.
-  std::random_device entropy;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = path + ".tmp" + std::to_string(entropy() % 1000000000u);
-    temp.fd = open(candidate.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-    if (temp.fd >= 0) {
-      temp.name = std::move(candidate);
-      return true;
-    }
-    if (errno != EEXIST) break;
-  }
-  error = errno;
-  return false;
-}
-
-// Gives the finished file its name.
-bool Publish(const std::string& path, TemporaryFile& temp, WriteOutcome& outcome) {
-  if (fsync(temp.fd) != 0) {
-    outcome = {false, "write", errno};
-    return false;
-  }
-  if (temp.unnamed) {
-    std::random_device entropy;
-    const std::string fd_path = "/proc/self/fd/" + std::to_string(temp.fd);
-    for (int attempt = 0; attempt < 100 && temp.name.empty(); ++attempt) {
-      std::string candidate = path + ".tmp" + std::to_string(entropy() % 1000000000u);
-      if (linkat(AT_FDCWD, fd_path.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        temp.name = std::move(candidate);
-      } else if (errno != EEXIST) {
-        outcome = {false, "create", errno};
-        return false;
-      }
-    }
-    if (temp.name.empty()) {
-      outcome = {false, "create", EEXIST};
-      return false;
-    }
-  }
-  if (close(temp.fd) != 0) {
-    temp.fd = -1;
-    outcome = {false, "write", errno};
-    return false;
-  }
-  temp.fd = -1;
-  if (rename(temp.name.c_str(), path.c_str()) != 0) {
-    outcome = {false, "rename", errno};
-    return false;
-  }
-  temp.name.clear();
   return true;
 }
 
@@ -299,14 +215,14 @@ std::string ResultFileText(const std::array<char, 12>& file, const ResultTable& 
 }
 
 WriteOutcome WriteResultFile(const std::string& path, const std::array<char, 12>& file,
-                             const ResultTable& table) {
-  WriteOutcome outcome;
-  TemporaryFile temp;
+                             const ResultTable& table, TemporaryFileWatch* watch) {
+  FileReplacement replacement(watch);
+  const ReplaceOutcome begun = replacement.Begin(path);
+  if (!begun.ok) return {false, begun.operation, begun.error};
   int error = 0;
-  if (!CreateTemporary(path, temp, error)) return {false, "create", error};
-  if (!WriteResultLines(temp.fd, file, table, error)) return {false, "write", error};
-  Publish(path, temp, outcome);
-  return outcome;
+  if (!WriteResultLines(replacement.fd(), file, table, error)) return {false, "write", error};
+  const ReplaceOutcome done = replacement.Commit();
+  return {done.ok, done.operation, done.error};
 }
 
 }  // namespace quilar

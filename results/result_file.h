@@ -3,9 +3,9 @@
 // line per recorded column, its label and its value at every print time in E15.7
 // fields, each line ended by CR LF.
 //
-// The file is replaced atomically: it is written under a temporary name in the
-// same folder and renamed over the target only when it is complete, so an
-// existing file of that name is never left half-written.
+// The file is replaced atomically (results/replace_file.h): it is written to a
+// temporary file in the same folder and renamed over the target only when it
+// is complete, so an existing file of that name is never left half-written.
 
 #include <array>
 #include <cstddef>
@@ -17,6 +17,8 @@
 #include "textio/console.h"
 
 namespace quilar {
+
+class TemporaryFileWatch;
 
 // The name of the result file: the twelve characters of FILE up to the first code
 // 0, without leading and trailing blanks.
@@ -46,8 +48,10 @@ struct WriteOutcome {
 };
 
 // Writes the header and the column lines of the table to the file `path`.
+// `watch`, when given, shows a signal handler the temporary file while it has
+// a name (results/replace_file.h).
 WriteOutcome WriteResultFile(const std::string& path, const std::array<char, 12>& file,
-                             const ResultTable& table);
+                             const ResultTable& table, TemporaryFileWatch* watch = nullptr);
 
 // The header line and the column lines of the table, written to the open file
 // `fd` in large pieces. False, with the errno of the failure in `error`, when a

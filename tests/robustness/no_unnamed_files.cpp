@@ -12,15 +12,33 @@
 namespace {
 
 using OpenFunction = int (*)(const char*, int, ...);
+using OpenAtFunction = int (*)(int, const char*, int, ...);
+
+bool Unnamed(int flags) { return (flags & O_TMPFILE) == O_TMPFILE; }
+
+mode_t ModeOf(int flags, va_list arguments) {
+  return (flags & O_CREAT) != 0 || Unnamed(flags) ? va_arg(arguments, mode_t) : 0;
+}
 
 int OpenRefusingUnnamed(const char* name, const char* path, int flags, va_list arguments) {
-  if ((flags & O_TMPFILE) == O_TMPFILE) {
+  if (Unnamed(flags)) {
     errno = EOPNOTSUPP;
     return -1;
   }
-  const mode_t mode = (flags & O_CREAT) != 0 ? va_arg(arguments, mode_t) : 0;
+  const mode_t mode = ModeOf(flags, arguments);
   const auto next = reinterpret_cast<OpenFunction>(dlsym(RTLD_NEXT, name));
   return next(path, flags, mode);
+}
+
+int OpenAtRefusingUnnamed(const char* name, int folder, const char* path, int flags,
+                          va_list arguments) {
+  if (Unnamed(flags)) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  const mode_t mode = ModeOf(flags, arguments);
+  const auto next = reinterpret_cast<OpenAtFunction>(dlsym(RTLD_NEXT, name));
+  return next(folder, path, flags, mode);
 }
 
 }  // namespace
@@ -37,6 +55,22 @@ extern "C" int open64(const char* path, int flags, ...) {
   va_list arguments;
   va_start(arguments, flags);
   const int fd = OpenRefusingUnnamed("open64", path, flags, arguments);
+  va_end(arguments);
+  return fd;
+}
+
+extern "C" int openat(int folder, const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const int fd = OpenAtRefusingUnnamed("openat", folder, path, flags, arguments);
+  va_end(arguments);
+  return fd;
+}
+
+extern "C" int openat64(int folder, const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const int fd = OpenAtRefusingUnnamed("openat64", folder, path, flags, arguments);
   va_end(arguments);
   return fd;
 }

@@ -14,7 +14,8 @@
 //
 // In the long form a column is (variable, layer): the name without its index,
 // suffix kept (XL, XL_2, LI_2), and the index, which is a layer, a face (DXA,
-// MXA, EXR), or INC + 1 for the root (XR).
+// MXA, EXR), or INC + 1 for the root (XR); a scalar has none (csv_forms.h
+// writes -1 for it).
 
 #include <cstdint>
 #include <optional>

@@ -41,7 +41,7 @@ std::vector<std::string> LongKeys(const ColumnLayout& layout) {
   keys.reserve(layout.columns.size());
   for (const ColumnName& column : layout.columns) {
     std::string key = "," + column.variable + ",";
-    if (column.layer) key += std::to_string(*column.layer);
+    key += std::to_string(column.layer.value_or(kNoLayer));
     keys.push_back(key + ",");
   }
   return keys;

@@ -6,7 +6,12 @@
 // time with one value per column, in the file's column order.
 // Long (tidy): the header time_s,variable,layer,value, then for every print
 // time one row per column: the TIME value of that print time, the column's
-// variable, its layer (empty for a column without one) and the value.
+// variable, its layer and the value. A column without a layer (TIME, TOTRT, a
+// parameter) has layer -1, which no index can be (they run from 0, the outer
+// face of EXR(0), to INC + 1, the root of XR): every row has an integer
+// there, so a reader takes the column as integers (pandas would take an empty
+// field as NaN and the whole column as floating point) and a pivot or group
+// over (variable, layer) keeps the scalar rows instead of dropping them.
 
 #include <string>
 
@@ -17,6 +22,8 @@
 namespace quilar::table {
 
 enum class Form { kWide, kLong };
+
+inline constexpr int kNoLayer = -1;  // the long form's layer of a scalar column
 
 // Reads the values from `fd` block by block and writes the form to `sink`.
 // Returns false with `error` set when reading or writing fails.

@@ -1,21 +1,25 @@
 // quilar-table RESULT [--wide | --long] [--out FILE]: a result file as CSV for
 // R, pandas and spreadsheets.
 //
-// Exit status: 0 when the table is written; 2 when RESULT is not a result file
-// (or cannot be opened); 1 when reading or writing fails on the way; 3 for a
-// wrong command line. Nothing is written before the whole file has been
-// checked, and --out FILE appears only complete.
+// Exit status: 0 when the table is written; 2 when RESULT is not a result file;
+// 1 when RESULT cannot be read or the table cannot be written; 3 for a wrong
+// command line. Nothing is written before the whole file has been checked, and
+// --out FILE appears only complete. SIGTERM, SIGINT and SIGHUP remove the
+// temporary file of --out and end the program by that signal; a reader of
+// standard output that stops early ends it quietly by SIGPIPE, as it does cat.
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "results/replace_file.h"
 #include "tools/table/column_layout.h"
 #include "tools/table/csv_forms.h"
 #include "tools/table/output_sink.h"
@@ -33,7 +37,45 @@ constexpr const char* kUsage =
     "usage: quilar-table RESULT [--wide | --long] [--out FILE]\n"
     "  --wide      one row per print time, one column per variable (default)\n"
     "  --long      one row per print time and variable: time_s,variable,layer,value\n"
+    "              (layer -1 for a variable without layers)\n"
     "  --out FILE  write FILE (complete or not at all) instead of standard output\n";
+
+// The temporary file of --out while it has a name, for the signal handler.
+TemporaryFileWatch temporary_watch;
+
+// Removes what is ours and ends by the same signal, so that the shell sees
+// 128 + its number and a script that is interrupted stops too.
+extern "C" void EndBySignal(int signal) {
+  temporary_watch.RemoveTemporary();
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  _exit(128 + signal);
+}
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void HandleEndingSignals() {
+  struct sigaction action {};
+  action.sa_handler = EndBySignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : kEndingSignals) sigaddset(&action.sa_mask, signal);
+  for (const int signal : kEndingSignals) {
+    // A signal ignored from the start (nohup) stays ignored.
+    struct sigaction before {};
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
+  // Beyond a file size limit a write fails and is reported, instead of
+  // ending the program with its temporary file left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
+}
 
 struct Options {
   std::string result;
@@ -95,13 +137,28 @@ int NotResult(const std::string& name, const ScanProblem& problem) {
 int Convert(const Options& options) {
   const int fd = open(options.result.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat info {};
-  if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fprintf(stderr, "quilar-table: cannot open %s: %s\n", options.result.c_str(),
-                 fd < 0 ? std::strerror(errno) : "not a regular file");
+  if (fd < 0 || fstat(fd, &info) != 0) {
+    const int error = errno;
+    std::fprintf(stderr, "quilar-table: cannot open '%s': %s%s\n", options.result.c_str(),
+                 std::strerror(error),
+                 error == ENOENT ? " (RESULT is the file a run of quilar wrote)" : "");
+    return kExitFailed;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    std::fprintf(stderr, "quilar-table: %s is not a result file: %s\n", options.result.c_str(),
+                 S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file");
     return kExitNotResult;
   }
   if (!options.out.empty() && SameFile(options.out, fd)) {
     return Usage("--out names the result file itself");
+  }
+  // An --out that cannot be written fails now, not after the whole file.
+  if (!options.out.empty()) {
+    const ReplaceOutcome check = CheckReplaceable(options.out);
+    if (!check.ok) {
+      std::fprintf(stderr, "quilar-table: %s\n", ReplaceFailure(check, options.out).c_str());
+      return kExitFailed;
+    }
   }
   ResultShape shape;
   ScanProblem problem;
@@ -110,7 +167,7 @@ int Convert(const Options& options) {
   ColumnLayout layout;
   if (!RecogniseLayout(shape.labels, layout, problem)) return NotResult(options.result, problem);
 
-  OutputSink sink;
+  OutputSink sink(&temporary_watch);
   std::string error;
   if (!sink.Open(options.out, error) || !WriteCsv(options.form, fd, shape, layout, sink, error) ||
       !sink.Commit(error)) {
@@ -128,5 +185,6 @@ int main(int argc, char** argv) {
   quilar::table::Options options;
   const int status = quilar::table::ParseOptions(argc, argv, options);
   if (status >= 0) return status;
+  quilar::table::HandleEndingSignals();
   return quilar::table::Convert(options);
 }

@@ -1,43 +1,25 @@
 #include "tools/table/output_sink.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace quilar::table {
 namespace {
 
 constexpr std::size_t kFlushAt = std::size_t{1} << 20;
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The permissions a newly created file would get: 0666 less the umask.
-mode_t NewFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
 }  // namespace
 
-OutputSink::~OutputSink() {
-  if (!path_.empty() && fd_ >= 0) close(fd_);
-  if (!temporary_.empty()) unlink(temporary_.c_str());
+std::string ReplaceFailure(const ReplaceOutcome& outcome, const std::string& path) {
+  std::string message = std::string("cannot ") + outcome.operation + " '" + path +
+                        "': " + std::strerror(outcome.error);
+  // Opened without waiting, a FIFO that nobody reads says ENXIO.
+  if (std::strcmp(outcome.operation, "open") == 0 && outcome.error == ENXIO) {
+    message += " (no process reads from it)";
+  }
+  return message;
 }
 
 bool OutputSink::Open(const std::string& path, std::string& error) {
@@ -46,17 +28,13 @@ bool OutputSink::Open(const std::string& path, std::string& error) {
     fd_ = STDOUT_FILENO;
     return true;
   }
-  std::string pattern = FolderOf(path) + "/." + BaseOf(path) + ".tmpXXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  fd_ = mkstemp(name.data());
-  if (fd_ < 0) {
-    error = "cannot create a temporary file beside '" + path + "': " + std::strerror(errno);
+  const ReplaceOutcome begun = replacement_.Begin(path);
+  if (!begun.ok) {
+    error = ReplaceFailure(begun, path);
     return false;
   }
   path_ = path;
-  temporary_ = name.data();
-  fchmod(fd_, NewFileMode());
+  fd_ = replacement_.fd();
   return true;
 }
 
@@ -88,17 +66,14 @@ bool OutputSink::Commit(std::string& error) {
     return false;
   }
   if (path_.empty()) return true;
-  if (fsync(fd_) != 0 || close(fd_) != 0) {
-    fd_ = -1;
-    error = "cannot write " + target + ": " + std::strerror(errno);
-    return false;
-  }
   fd_ = -1;
-  if (rename(temporary_.c_str(), path_.c_str()) != 0) {
-    error = "cannot rename the finished table to " + target + ": " + std::strerror(errno);
+  const ReplaceOutcome done = replacement_.Commit();
+  if (!done.ok) {
+    error = std::strcmp(done.operation, "rename") == 0
+                ? "cannot rename the finished table to " + target + ": " + std::strerror(done.error)
+                : ReplaceFailure(done, path_);
     return false;
   }
-  temporary_.clear();
   return true;
 }
 

@@ -41,42 +41,49 @@ def _svg(figure):
     return out.getvalue()
 
 
-def series_chart(x, xlabel, ylabel, title, series, width=style.HALF_WIDTH):
-    """One axes, one line per (legend label, values, colour) in series."""
+def series_chart(x, y, xlabel, ylabel, title, label, color, width=style.HALF_WIDTH):
+    """One axes, one line of the values y over x."""
     figure, (ax,) = _figure(width)
-    for label, values, color in series:
-        ax.plot(x, values, color=color, linewidth=style.LINE_WIDTH, marker=_marker(len(x)),
-                markersize=3, label=label)
+    ax.plot(x, y, color=color, linewidth=style.LINE_WIDTH, marker=_marker(len(x)),
+            markersize=3, label=label)
     ax.set_xlabel(xlabel)
     ax.set_ylabel(ylabel)
-    ax.set_title(title)
+    ax.set_title(title, pad=style.TITLE_PAD)
     ax.legend()
     return _svg(figure)
 
 
-def profile_chart(distances, profiles, xlabel, ylabel, title):
-    """Concentration against distance, one line per (legend label, values)."""
+def profile_chart(profiles, xlabel, ylabel, title):
+    """Concentration against distance, one line per (legend label, x, y)."""
     figure, (ax,) = _figure(style.FULL_WIDTH)
-    for (label, values), color in zip(profiles, style.PROFILE_COLORS):
-        ax.plot(distances, values, color=color, linewidth=style.LINE_WIDTH,
-                marker=_marker(len(distances)), markersize=3, label=label)
+    for (label, x, y), color in zip(profiles, style.PROFILE_COLORS):
+        ax.plot(x, y, color=color, linewidth=style.LINE_WIDTH, marker=_marker(len(x)),
+                markersize=3, label=label)
     ax.set_xlabel(xlabel)
     ax.set_ylabel(ylabel)
-    ax.set_title(title)
+    ax.set_title(title, pad=style.TITLE_PAD)
     ax.set_xlim(left=0)
     ax.legend(title="print time")
     return _svg(figure)
 
 
-def twin_chart(x, xlabel, panels):
-    """Two axes side by side, each with its own scale: (title, ylabel, legend
-    label, values, colour) per panel."""
+def balance_chart(xlabel, panels):
+    """Two axes side by side, each a difference relative to the total with the
+    band that rounding can reach shaded around 0: (title, ylabel, legend label,
+    x, y, colour, band) per panel. The scale is at least one and a half times
+    the band, so that rounding noise shows as what it is, a wiggle inside it."""
     figure, axes = _figure(style.FULL_WIDTH, columns=len(panels))
-    for ax, (title, ylabel, label, values, color) in zip(axes, panels):
-        ax.plot(x, values, color=color, linewidth=style.LINE_WIDTH, marker=_marker(len(x)),
+    for ax, (title, ylabel, label, x, y, color, band) in zip(axes, panels):
+        ax.axhspan(-band, band, color=style.BAND_COLOR, linewidth=0,
+                   label="rounding band ±%.1E" % band)
+        ax.axhline(0.0, color=style.ZERO_COLOR, linewidth=0.8)
+        ax.plot(x, y, color=color, linewidth=style.LINE_WIDTH, marker=_marker(len(x)),
                 markersize=3, label=label)
+        largest = max((abs(v) for v in y), default=0.0)
+        limit = max(1.5 * band, 1.1 * largest)
+        ax.set_ylim(-limit, limit)
         ax.set_xlabel(xlabel)
         ax.set_ylabel(ylabel)
-        ax.set_title(title)
-        ax.legend()
+        ax.set_title(title, pad=style.TITLE_PAD)
+        ax.legend(loc="upper left")
     return _svg(figure)

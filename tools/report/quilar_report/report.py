@@ -1,20 +1,22 @@
 """Puts a run's report together: which columns go into which chart, with which
 axes, and the facts and the parameter table around them."""
 
+import math
 import os
 
 from . import charts, page, style
 from .svg_inline import inline_svg
 from .parameters import describe
 from .result_file import read_result_file
-from .run_columns import (AMOUNTS, CONCENTRATIONS, GEOMETRY, RATES,
-                          SWC_RECORDING_CONCENTRATIONS, RunColumns)
+from .run_columns import SWC_RECORDING_CONCENTRATIONS, RunColumns, wanted_columns
 
 # Up to this many print times get a profile line: enough to see the depletion
 # zone grow, few enough to tell the lines apart.
 PROFILE_COUNT = len(style.PROFILE_COLORS)
 # Runs up to three days are shown in hours, longer ones in days.
 HOURS_UP_TO = 72.0
+# The unit of rounding of a double, relative to the number rounded (2^-53).
+UNIT_ROUNDOFF = 2.0 ** -53
 
 
 def _number(value):
@@ -22,10 +24,10 @@ def _number(value):
 
 
 def _time_axis(columns):
-    hours = columns.scalar("TIMEH")
+    hours = columns.series("TIMEH")
     if hours[-1] <= HOURS_UP_TO:
         return hours, "h", "time (h)"
-    return columns.scalar("TIMED"), "days", "time (days)"
+    return columns.series("TIMED"), "days", "time (days)"
 
 
 def _profile_times(count):
@@ -36,18 +38,40 @@ def _profile_times(count):
     return [round(i * step) for i in range(PROFILE_COUNT)]
 
 
+class Drawn:
+    """The points of a chart that are finite numbers, and a note for those
+    that are not (a quotient whose divisor is 0, say): they are not drawn."""
+
+    def __init__(self):
+        self.notes = []
+
+    def finite(self, what, x, y):
+        kept_x, kept_y = [], []
+        for a, b in zip(x, y):
+            if math.isfinite(a) and math.isfinite(b):
+                kept_x.append(a)
+                kept_y.append(b)
+        left_out = len(x) - len(kept_x)
+        if left_out:
+            self.notes.append("%s: %d of %d print times give no finite number and are not "
+                              "drawn." % (what, left_out, len(x)))
+        return kept_x, kept_y
+
+
 def _uptake_section(columns, time, time_label):
     inc = columns.inc
+    drawn = Drawn()
     totrt = charts.series_chart(
-        time, time_label, "cumulative uptake (µmol)", "Uptake by the root, TOTRT",
-        [("TOTRT", columns.scalar("TOTRT"), style.UPTAKE_COLOR)])
+        *drawn.finite("TOTRT", time, columns.series("TOTRT")), time_label,
+        "cumulative uptake (µmol)", "Uptake by the root, TOTRT", "TOTRT", style.UPTAKE_COLOR)
     rate = charts.series_chart(
-        time, time_label, "uptake rate (µmol/s)",
-        "Uptake rate from the innermost layer, UXR(%d)" % inc,
-        [("UXR(%d)" % inc, columns.uxr(), style.RATE_COLOR)])
+        *drawn.finite("UXR(%d)" % inc, time, columns.uxr()), time_label,
+        "uptake rate (µmol/s)", "Uptake rate from the innermost layer, UXR(%d)" % inc,
+        "UXR(%d)" % inc, style.RATE_COLOR)
     return page.section("Uptake", page.charts([
         inline_svg(totrt, "uptake", "Cumulative uptake TOTRT against time"),
-        inline_svg(rate, "rate", "Uptake rate UXR(%d) against time" % inc)]))
+        inline_svg(rate, "rate", "Uptake rate UXR(%d) against time" % inc)]),
+        *[page.note(n) for n in drawn.notes])
 
 
 def _profile_section(columns, time, time_unit):
@@ -58,30 +82,61 @@ def _profile_section(columns, time, time_unit):
             "%s, and this run's result file shows SWC %s. Set SWC to 1 (concentrations) or "
             "7 (everything) and run again to see XLC against distance from the root."
             % (SWC_RECORDING_CONCENTRATIONS, columns.swc)))
-    distances = [layer[0] for layer in columns.layers("DISLAY(")]
-    xlc = columns.layers("XLC(")
-    profiles = [("t = %.4g %s" % (time[r], time_unit), [layer[r] for layer in xlc])
-                for r in _profile_times(len(time))]
+    drawn = Drawn()
+    distances = columns.first_of_layers("DISLAY")
+    xlc = columns.layers("XLC")
+    profiles = []
+    for r in _profile_times(len(time)):
+        label = "t = %.4g %s" % (time[r], time_unit)
+        profiles.append((label, *drawn.finite("XLC at " + label, distances,
+                                              [layer[r] for layer in xlc])))
     svg = charts.profile_chart(
-        distances, profiles, "distance from the root surface to the layer middle, DISLAY (cm)",
+        profiles, "distance from the root surface to the layer middle, DISLAY (cm)",
         "concentration in solution, XLC (µmol/cm³)",
         "Concentration in solution XLC of the %d layers at %d print times"
         % (columns.inc, len(profiles)))
     return page.section(heading, page.charts([
-        inline_svg(svg, "profile", "Concentration XLC against distance DISLAY")]))
+        inline_svg(svg, "profile", "Concentration XLC against distance DISLAY")]),
+        *[page.note(n) for n in drawn.notes])
+
+
+def _balance_panel(drawn, name, values, totall, time, band, color, title):
+    relative = [v / t if t != 0 else math.nan for v, t in zip(values, totall)]
+    x, y = drawn.finite("%s / TOTALL" % name, time, relative)
+    largest = max((abs(v) for v in y), default=0.0)
+    verdict = ("inside the rounding band ±%.1E: nothing is lost" if largest <= band
+               else "outside the rounding band ±%.1E") % band
+    summary = "at most %.1E of TOTALL, %s" % (largest, verdict)
+    return (title, "%s / TOTALL" % name, name, x, y, color, band), (name, summary)
 
 
 def _balance_section(columns, time, time_label):
-    svg = charts.twin_chart(time, time_label, [
-        ("RATIOA = (TOTRT + TOTSL) − TOTALL", "difference (µmol)", "RATIOA",
-         columns.scalar("RATIOA"), style.RATIOA_COLOR),
-        ("RATIOB = TOTTR − growth of TOTRT", "difference (µmol)", "RATIOB",
-         columns.scalar("RATIOB"), style.RATIOB_COLOR)])
+    # In exact arithmetic both are 0. RATIOA compares two sums of the 2 x INC
+    # pools, each term added in a few steps: every step rounds by at most one
+    # unit of the number it forms, and no partial sum exceeds TOTALL. RATIOB is
+    # the rounding of one addition to the root pool, which holds less than
+    # TOTALL, and the subtraction that takes it out again.
+    band_a = (7 * columns.inc + 2) * UNIT_ROUNDOFF
+    band_b = 2 * UNIT_ROUNDOFF
+    totall = columns.series("TOTALL")
+    drawn = Drawn()
+    panel_a, summary_a = _balance_panel(
+        drawn, "RATIOA", columns.series("RATIOA"), totall, time, band_a, style.RATIOA_COLOR,
+        "RATIOA = (TOTRT + TOTSL) − TOTALL")
+    panel_b, summary_b = _balance_panel(
+        drawn, "RATIOB", columns.series("RATIOB"), totall, time, band_b, style.RATIOB_COLOR,
+        "RATIOB = TOTTR − growth of TOTRT")
+    svg = charts.balance_chart(time_label, [panel_a, panel_b])
     return page.section(
         "Mass balance",
         "<p>Both differences are 0 in exact arithmetic; what remains is the rounding of "
-        "the sums.</p>",
-        page.charts([inline_svg(svg, "balance", "RATIOA and RATIOB against time")]))
+        "the sums. They are drawn as a fraction of the total amount TOTALL, with the band "
+        "that rounding in double precision can reach shaded: a curve inside it loses "
+        "nothing.</p>",
+        page.charts([inline_svg(svg, "balance", "RATIOA and RATIOB relative to TOTALL "
+                                                "against time")]),
+        page.facts([summary_a, summary_b]),
+        *[page.note(n) for n in drawn.notes])
 
 
 def _parameter_section(columns):
@@ -97,26 +152,22 @@ def _parameter_section(columns):
 
 
 def _recorded_blocks(columns):
-    names = [name for name, block in (("rates", RATES), ("concentrations", CONCENTRATIONS),
-                                      ("amounts", AMOUNTS), ("geometry", GEOMETRY))
-             if columns.has(block[0])]
-    return "%s (SWC %s)" % (", ".join(names), columns.swc)
+    return "%s (SWC %s)" % (", ".join(columns.blocks), columns.swc)
 
 
 def _printable(text):
     return "".join(c if c.isprintable() else "·" for c in text)
 
 
-def build_report(result_path):
+def build_report(result_path, quilar_table):
     """The report page of the result file at result_path, as HTML text."""
-    result = read_result_file(result_path)
-    columns = RunColumns(result)
+    columns = RunColumns(read_result_file(result_path, quilar_table, wanted_columns))
     time, time_unit, time_label = _time_axis(columns)
     name = os.path.basename(result_path)
-    totrt = columns.scalar("TOTRT")
+    totrt = columns.series("TOTRT")
     intro = page.facts([
         ("Result file", name),
-        ("Header line", _printable(result.header).rstrip() or "(blank)"),
+        ("Header line", _printable(columns.columns.header).rstrip() or "(blank)"),
         ("Print times", "%d, from %g to %g %s" % (len(time), time[0], time[-1], time_unit)),
         ("Soil layers (INC)", str(columns.inc)),
         ("Per-layer columns", _recorded_blocks(columns)),

@@ -1,82 +1,106 @@
-"""Reads a QUILAR result file into its labelled columns.
-
-The file is the result table transposed: a header line (the 12 characters of
-FILE), then one line per recorded variable, each a 12-character label followed
-by one 15-character E15.7 field per print time, every line ended by CR LF.
+"""Reads a QUILAR result file through quilar-table, so that the report takes a
+file by the same rules as the table does: quilar-table checks every line,
+label and E15.7 field (a value beyond single precision, NaN or Inf is no
+field the program writes) and names the line of the first fault, and gives
+the values as CSV with names of their own (column_layout.h). The CSV is read
+as it comes, one row per print time, keeping the columns the report draws:
+memory stays bounded whatever the size of the file.
 """
 
-import re
+import array
+import csv
+import io
+import os
+import shutil
+import subprocess
 
 LABEL_WIDTH = 12
-FIELD_WIDTH = 15
 
-# An E15.7 field of a single-precision value always has a two-digit exponent
-# with its letter ("  -.1234560E+03"); the letterless form "1.2-100" of larger
-# exponents is accepted too, so that a damaged file is reported, not misread.
-_LETTERLESS_EXPONENT = re.compile(r"^([+-]?\d*\.?\d*)([+-]\d+)$")
+# quilar-table's exit statuses (tools/table/main.cpp).
+_NOT_A_RESULT_FILE = 2
 
 
 class ResultFileError(Exception):
-    """The file is not a readable result file; the message names the line."""
+    """The file cannot be read (status 1) or is no result file (status 2)."""
+
+    def __init__(self, message, status):
+        super().__init__(message)
+        self.status = status
 
 
-class ResultFile:
-    """header: the header text; labels[c] and values[c] for every column line."""
+class TableMissing(Exception):
+    """quilar-table is not where it is installed or built."""
 
-    def __init__(self, header, labels, values):
+
+def find_quilar_table(script):
+    """quilar-table beside the script (installed in bin/), in the build tree
+    beside tools/report, or on PATH."""
+    here = os.path.dirname(os.path.realpath(script))
+    for place in (os.path.join(here, "quilar-table"),
+                  os.path.join(here, "..", "table", "quilar-table")):
+        if os.path.isfile(place) and os.access(place, os.X_OK):
+            return os.path.normpath(place)
+    found = shutil.which("quilar-table")
+    if found is None:
+        raise TableMissing("quilar-table is missing: it is installed beside quilar-report "
+                           "(cmake --install), or built with it (cmake --build build)")
+    return found
+
+
+class ResultColumns:
+    """names[c]: the CSV name of column c (0-based, file order); first[c]: its
+    value at the first print time; kept[c]: its values at every print time,
+    single precision as in the file, for the columns asked for."""
+
+    def __init__(self, header, names, first, kept, rows):
         self.header = header
-        self.labels = labels
-        self.values = values
-
-    @property
-    def print_times(self):
-        return len(self.values[0]) if self.values else 0
+        self.names = names
+        self.first = first
+        self.kept = kept
+        self.rows = rows
 
 
-def _field_value(text, path, line_number, position):
-    stripped = text.strip()
-    try:
-        return float(stripped)
-    except ValueError:
-        pass
-    match = _LETTERLESS_EXPONENT.match(stripped)
-    if match and match.group(1) not in ("", ".", "+", "-"):
-        return float(match.group(1) + "E" + match.group(2))
-    raise ResultFileError("%s line %d: value %d is not a number: %r"
-                          % (path, line_number, position, text))
-
-
-def _column_line(line, path, line_number):
-    if len(line) < LABEL_WIDTH + FIELD_WIDTH:
-        raise ResultFileError("%s line %d: too short for a label and one value"
-                              % (path, line_number))
-    body = line[LABEL_WIDTH:]
-    if len(body) % FIELD_WIDTH:
-        raise ResultFileError("%s line %d: values are not %d characters each"
-                              % (path, line_number, FIELD_WIDTH))
-    values = [_field_value(body[i:i + FIELD_WIDTH], path, line_number, i // FIELD_WIDTH + 1)
-              for i in range(0, len(body), FIELD_WIDTH)]
-    return line[:LABEL_WIDTH].rstrip(" "), values
-
-
-def read_result_file(path):
-    """Every column of the file at path, in file order."""
+def read_header(path):
+    """The header line: the 12 characters of FILE, every byte kept."""
     with open(path, "rb") as f:
-        data = f.read()
-    # The header may hold code 0 (FILE absent) or any other byte: latin-1 keeps
-    # every byte as one character.
-    lines = data.decode("latin-1").split("\n")
-    if lines and lines[-1] == "":
-        lines.pop()
-    lines = [line[:-1] if line.endswith("\r") else line for line in lines]
-    if len(lines) < 2:
-        raise ResultFileError("%s: no column lines after the header" % path)
-    labels, values = [], []
-    for number, line in enumerate(lines[1:], start=2):
-        label, row = _column_line(line, path, number)
-        if values and len(row) != len(values[0]):
-            raise ResultFileError("%s line %d: %d values where line 2 has %d"
-                                  % (path, number, len(row), len(values[0])))
-        labels.append(label)
-        values.append(row)
-    return ResultFile(lines[0], labels, values)
+        return f.read(LABEL_WIDTH).decode("latin-1")
+
+
+def read_result_file(path, quilar_table, wanted):
+    """The columns of the result file at path; wanted(names) gives the indices
+    of the columns to keep whole."""
+    process = subprocess.Popen([quilar_table, path], stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+    try:
+        columns = _read_csv(io.TextIOWrapper(process.stdout, encoding="ascii", newline=""),
+                            wanted)
+    finally:
+        process.stdout.close()
+        message = process.stderr.read().decode("utf-8", "replace").strip()
+        process.stderr.close()
+        status = process.wait()
+    if status != 0:
+        prefix = "quilar-table: "
+        if message.startswith(prefix):
+            message = message[len(prefix):]
+        raise ResultFileError(message or "quilar-table failed with status %d" % status,
+                              2 if status == _NOT_A_RESULT_FILE else 1)
+    columns.header = read_header(path)
+    return columns
+
+
+def _read_csv(text, wanted):
+    reader = csv.reader(text)
+    names = next(reader, None)
+    if names is None:
+        return ResultColumns("", [], [], {}, 0)
+    kept = {c: array.array("f") for c in wanted(names)}
+    first = None
+    rows = 0
+    for row in reader:
+        if first is None:
+            first = [float(value) for value in row]
+        for c, values in kept.items():
+            values.append(float(row[c]))
+        rows += 1
+    return ResultColumns("", names, first or [], kept, rows)

@@ -12,6 +12,10 @@ RATE_COLOR = "#d62728"        # UXR(INC)
 RATIOA_COLOR = "#ff7f0e"
 RATIOB_COLOR = "#8c564b"
 PROFILE_COLORS = ("#440154", "#3e4989", "#26828e", "#32b67a", "#9bd93c")
+# The band that rounding can reach in the balance charts, and their zero line:
+# light, so that the curves stand out on them.
+BAND_COLOR = "#dfe7f2"
+ZERO_COLOR = "#888888"
 
 # Inches at 96 pixels per inch on the page: two charts side by side fit a
 # 1100-pixel wide page.
@@ -20,6 +24,9 @@ FULL_WIDTH = 11.0
 HEIGHT = 3.5
 
 LINE_WIDTH = 2.0
+# Points between a chart's title and its axes: room for the common factor of
+# the y axis (x 10^38 at most), which stands above the axes on the left.
+TITLE_PAD = 14
 # Print times above this many are drawn as a line alone, so that markers do
 # not hide the curve.
 MAX_MARKED_POINTS = 60

@@ -124,7 +124,8 @@ class ReportOfSomethingElse(unittest.TestCase):
             out = os.path.join(folder, "report.html")
             done = report(EXAMPLE, out)
             self.assertEqual(done.returncode, 2)
-            self.assertRegex(done.stderr, r"Quifile\.dat line 2: ")
+            # quilar-table's reading: the header line is the first that is wrong.
+            self.assertRegex(done.stderr, r"Quifile\.dat is not a result file: line 1: ")
             self.assertFalse(os.path.exists(out))
 
 

@@ -22,7 +22,7 @@ KEEP = sys.argv[4] if len(sys.argv) > 4 else None
 sys.path.insert(0, os.path.dirname(os.path.realpath(REPORT)))
 from quilar_report import style  # noqa: E402
 
-WINDOW = (1200, 2900)  # the whole page of the example, table included
+WINDOW = (1200, 2400)  # the whole page of the example, table included, and little more
 # Antialiased edges blend a line's colour with white; its core keeps the colour.
 TOLERANCE = 10
 # A legend entry is a short stroke; a curve across a chart is far wider.

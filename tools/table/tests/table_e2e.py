@@ -106,7 +106,7 @@ def check_hundred_layers(work):
             break
     expect(len(keys) == len(records), "long: (time, variable, layer) repeats")
     by_name = {(x["variable"], x["layer"]) for x in records[:columns]}
-    for pair in (("DXR", "100"), ("XR", "101"), ("XL", "100"), ("XL_2", "100"), ("LI_2", ""),
+    for pair in (("DXR", "100"), ("XR", "101"), ("XL", "100"), ("XL_2", "100"), ("LI_2", "-1"),
                  ("VOLLAY", "1"), ("EXR", "0")):
         expect(pair in by_name, "long: no %s" % (pair,))
     expect(not [n for n in os.listdir(work) if ".tmp" in n], "long: a temporary file is left")

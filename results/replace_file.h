@@ -1,0 +1,131 @@
+#pragma once
+// Replacing a file as a whole, so that a reader finds the old content or the
+// new, never a part: the new content is written to a temporary file in the
+// target's folder (unnamed where the file system allows it), flushed to disk,
+// given a short name of its own and renamed over the target.
+//
+// What is replaced:
+// - a regular file, or nothing yet: atomically, as above. A replaced file keeps
+//   its permission bits and, where the user may set them, its owner and group.
+// - a symbolic link: the file it leads to, in that file's folder; the link
+//   stays as it is.
+// - a character device or a FIFO (/dev/null, a named pipe): never replaced;
+//   the content is written straight into it. A FIFO that no process reads
+//   fails at once ("open", ENXIO) instead of waiting.
+// - a folder: refused ("rename", EISDIR); a block device or a socket: refused
+//   ("open", ENOTSUP). Nothing that is not a regular file is ever unlinked or
+//   renamed over.
+//
+// The temporary file's name is short whatever the target's ("." and at most
+// 24 bytes of the target's name, ".tmp" and 8 random characters), so a target
+// whose name is as long as the file system allows can be replaced.
+//
+// A process that ends by a signal while the temporary file has a name would
+// leave it behind. The core installs no signal handler: a front end that
+// handles SIGTERM, SIGINT and SIGHUP hands a TemporaryFileWatch to every
+// replacement and calls its RemoveTemporary() from the handler before it ends.
+// Nothing here keeps state outside the objects; replacements in different
+// objects are independent.
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+
+namespace quilar {
+
+// The outcome of a step: the operation that failed ("create", "open", "write",
+// "rename") and its errno.
+struct ReplaceOutcome {
+  bool ok = true;
+  const char* operation = "";
+  int error = 0;
+};
+
+// Where a signal handler finds the temporary file of a replacement under way:
+// the folder and the name, set before the name exists and cleared after it is
+// gone, in a fixed buffer. One watch serves one replacement at a time.
+class TemporaryFileWatch {
+ public:
+  TemporaryFileWatch() = default;
+  TemporaryFileWatch(const TemporaryFileWatch&) = delete;
+  TemporaryFileWatch& operator=(const TemporaryFileWatch&) = delete;
+
+  // Removes the temporary file if one is named now. Async-signal-safe: one
+  // unlinkat, no allocation, errno kept. Meant for a handler that ends the
+  // process next; the replacement itself must not go on afterwards.
+  void RemoveTemporary() const noexcept;
+
+  static constexpr std::size_t kNameBytes = 64;
+
+ private:
+  friend class FileReplacement;
+  void Watch(int folder, const char* name) noexcept;
+  void Clear() noexcept;
+
+  static_assert(std::atomic<int>::is_always_lock_free);
+  std::atomic<int> folder_{-1};  // -1: nothing named
+  char name_[kNameBytes] = {};
+};
+
+// One replacement: Begin, write the content to fd(), Commit. Destroyed or
+// abandoned before Commit has succeeded, it removes its temporary file and
+// leaves the target as it was (a device or FIFO keeps what was written).
+class FileReplacement {
+ public:
+  explicit FileReplacement(TemporaryFileWatch* watch = nullptr) : watch_(watch) {}
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+  ~FileReplacement() { Abandon(); }
+
+  // Finds what `path` names and opens the file the content goes to.
+  ReplaceOutcome Begin(const std::string& path);
+
+  // The open file for the content, -1 before Begin and after Commit.
+  int fd() const { return fd_; }
+
+  // True when the content goes straight into a device or FIFO: no fsync, no
+  // rename, and what is written is not taken back.
+  bool WritesStraight() const { return kind_ == Kind::kStraight; }
+
+  // Gives the written content the target's place: the permissions of the file
+  // replaced, fsync, a name, rename. For a device or FIFO: close.
+  ReplaceOutcome Commit();
+
+  // Removes the temporary file (if any) and closes everything.
+  void Abandon() noexcept;
+
+ private:
+  enum class Kind { kNone, kUnnamed, kNamed, kStraight };
+
+  ReplaceOutcome OpenStraight(const std::string& path);
+  ReplaceOutcome CreateTemporary();
+  ReplaceOutcome NameTemporary();
+  void NextTemporaryName();
+  void KeepOwnerAndMode();
+
+  TemporaryFileWatch* watch_;
+  Kind kind_ = Kind::kNone;
+  int folder_ = -1;  // the target's folder (O_PATH)
+  int fd_ = -1;
+  std::string base_;                                     // the target's name in folder_
+  char temporary_[TemporaryFileWatch::kNameBytes] = {};  // its name, once it has one
+  bool temporary_named_ = false;
+  bool replacing_ = false;  // a regular file is there: keep its mode and owner
+  mode_t old_mode_ = 0;
+  uid_t old_uid_ = 0;
+  gid_t old_gid_ = 0;
+  unsigned long long random_state_ = 0;
+};
+
+// A cheap look, before a long run, at whether `path` can be created or
+// replaced at its end: the folder exists and may be written, the name is not
+// too long for its file system, the target is no folder, block device or
+// socket, a device may be written, and a file in a sticky folder may be
+// replaced by this user. Creates and opens nothing (a FIFO is not opened, so
+// whether it has a reader is known only when the content comes). The outcome
+// names the operation that would fail, as Begin and Commit would.
+ReplaceOutcome CheckReplaceable(const std::string& path);
+
+}  // namespace quilar

@@ -1,0 +1,256 @@
+#!/usr/bin/env python3
+"""quilar-table's command line: what --out does with what it names, what a
+signal leaves, the exit status of each kind of failure, a reader that stops
+early, and the long form's layer column.
+
+--out must write straight into a device or FIFO (never replace it), replace
+the file a symbolic link leads to and keep its mode, take a name as long as
+the file system allows, and on SIGTERM, SIGINT or SIGHUP leave nothing of its
+temporary file behind, the earlier file as it was, with or without unnamed
+temporary files (the library no_unnamed_files.cpp).
+
+Usage: table_out_test.py QUILAR QUILAR_TABLE NO_UNNAMED_FILES RAISE_SIGNAL EXAMPLE_QUIFILE
+"""
+import csv
+import io
+import os
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+
+QUILAR, TABLE, NO_UNNAMED, RAISE, EXAMPLE = (os.path.abspath(p) for p in sys.argv[1:6])
+OLD = b"an earlier table that must survive\n"
+
+
+def run_example(folder, changes):
+    lines = []
+    with open(EXAMPLE) as f:
+        for line in f.read().splitlines():
+            key = line.split()[0]
+            lines.append(("%-9s%s" % (key, changes[key])) if key in changes else line)
+    with open(os.path.join(folder, "Quifile.dat"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    subprocess.run([QUILAR], cwd=folder, check=True, stdout=subprocess.DEVNULL)
+    return os.path.join(folder, "potassium.r")
+
+
+def table(*args, env=None, timeout=60):
+    return subprocess.run([TABLE] + [str(a) for a in args], capture_output=True, env=env,
+                          timeout=timeout)
+
+
+def preloaded(*libraries, **variables):
+    env = dict(os.environ, **variables)
+    env["LD_PRELOAD"] = " ".join(libraries)
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
+                                                 "verify_asan_link_order=0"]))
+    return env
+
+
+class Case(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.runs = tempfile.TemporaryDirectory(prefix="quilar-table-out-")
+        # About 2 MB of long form: the table goes to its file in several writes.
+        cls.result = run_example(cls.runs.name, {"PRDELH": "0.025"})
+        cls.long = table(cls.result, "--long").stdout
+        cls.wide = table(cls.result).stdout
+        assert len(cls.long) > 2 << 20, len(cls.long)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.runs.cleanup()
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="quilar-table-out-")
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def path(self, *names):
+        return os.path.join(self.folder, *names)
+
+    def entries(self, *sub):
+        return sorted(os.listdir(self.path(*sub)))
+
+    def assert_one_line(self, done, status, *parts):
+        message = done.stderr.decode()
+        self.assertEqual(done.returncode, status, message)
+        self.assertEqual(message.count("\n"), 1, message)
+        self.assertTrue(message.startswith("quilar-table: "), message)
+        for part in parts:
+            self.assertIn(part, message)
+
+
+class OutNamesSomethingElse(Case):
+    def make_device(self, name, minor):
+        try:
+            os.mknod(self.path(name), 0o666 | stat.S_IFCHR, os.makedev(1, minor))
+        except OSError as error:
+            self.skipTest("cannot make a device node here: %s" % error)
+        return self.path(name)
+
+    def test_device_is_written_into_and_stays(self):
+        null = self.make_device("null", 3)
+        done = table(self.result, "--out", null)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertTrue(stat.S_ISCHR(os.lstat(null).st_mode))
+        full = self.make_device("full", 7)
+        done = table(self.result, "--out", full)
+        self.assert_one_line(done, 1, "cannot write", "No space left on device")
+        self.assertTrue(stat.S_ISCHR(os.lstat(full).st_mode))
+        self.assertEqual(self.entries(), ["full", "null"])
+
+    def test_fifo_gets_the_table_from_a_reader_and_fails_at_once_without(self):
+        fifo = self.path("pipe")
+        os.mkfifo(fifo)
+        done = table(self.result, "--out", fifo, timeout=20)
+        self.assert_one_line(done, 1, "cannot open", "no process reads from it")
+        got = []
+        reader = threading.Thread(target=lambda: got.append(open(fifo, "rb").read()))
+        reader.start()
+        # Once a writer of ours gets in, the reader is there; keeping it open
+        # holds the reader's end of file back until the table is written.
+        while True:
+            try:
+                held = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+                break
+            except OSError:
+                threading.Event().wait(0.001)
+        try:
+            done = table(self.result, "--out", fifo)
+        finally:
+            os.close(held)
+            reader.join()
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(got, [self.wide])
+        self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
+        self.assertEqual(self.entries(), ["pipe"])
+
+    def test_link_leads_to_the_file_replaced_which_keeps_its_mode(self):
+        os.mkdir(self.path("data"))
+        with open(self.path("data", "table.csv"), "wb") as f:
+            f.write(OLD)
+        os.chmod(self.path("data", "table.csv"), 0o600)
+        os.symlink("data/table.csv", self.path("link.csv"))
+        done = table(self.result, "--out", self.path("link.csv"))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(os.readlink(self.path("link.csv")), "data/table.csv")
+        with open(self.path("data", "table.csv"), "rb") as f:
+            self.assertEqual(f.read(), self.wide)
+        self.assertEqual(stat.S_IMODE(os.stat(self.path("data", "table.csv")).st_mode), 0o600)
+        self.assertEqual(self.entries(), ["data", "link.csv"])
+        self.assertEqual(self.entries("data"), ["table.csv"])
+
+    def test_names_as_long_as_the_file_system_takes(self):
+        longest = os.pathconf(self.folder, "PC_NAME_MAX")
+        for length in (longest - 12, longest):
+            name = self.path("t" * length)
+            for _ in range(2):  # created, then replaced
+                done = table(self.result, "--out", name)
+                self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertEqual(self.entries(), ["t" * length])
+            os.remove(name)
+
+    def test_an_impossible_out_fails_before_the_result_file_is_read(self):
+        not_result = self.path("bad.r")
+        with open(not_result, "wb") as f:
+            f.write(b"not a result file\n")
+        # The name is looked at first: exit 1 for it, not 2 for the file.
+        for out, reason in ((self.path("gone", "t.csv"), "No such file or directory"),
+                            (self.path("t" * 300), "File name too long"),
+                            (self.folder, "Is a directory")):
+            done = table(not_result, "--out", out)
+            self.assert_one_line(done, 1, reason)
+        self.assertEqual(self.entries(), ["bad.r"])
+
+
+class Signals(Case):
+    def check(self, moment, *libraries):
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            out = self.path("table.csv")
+            with open(out, "wb") as f:
+                f.write(OLD)
+            env = preloaded(*libraries, RAISE, QUILAR_RAISE_AT=moment,
+                            QUILAR_RAISE_SIGNAL=str(int(number)))
+            done = table(self.result, "--long", "--out", out, env=env)
+            name = signal.Signals(number).name
+            self.assertEqual(done.returncode, -number, "%s: %r" % (name, done.stderr))
+            self.assertEqual(self.entries(), ["table.csv"], name)
+            with open(out, "rb") as f:
+                self.assertEqual(f.read(), OLD, name)
+
+    def test_while_writing(self):
+        self.check("write:2")
+
+    def test_while_writing_a_named_temporary(self):
+        self.check("write:2", NO_UNNAMED)
+
+    def test_before_rename(self):
+        self.check("rename")
+
+    def test_before_rename_of_a_named_temporary(self):
+        self.check("rename", NO_UNNAMED)
+
+    def test_file_size_limit_is_a_write_failure(self):
+        import resource
+
+        def limited():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (1 << 20, 1 << 20))
+
+        for libraries in ((), (NO_UNNAMED,)):
+            out = self.path("table.csv")
+            with open(out, "wb") as f:
+                f.write(OLD)
+            done = subprocess.run([TABLE, self.result, "--long", "--out", out],
+                                  capture_output=True, preexec_fn=limited,
+                                  env=preloaded(*libraries))
+            self.assert_one_line(done, 1, "cannot write", "File too large")
+            self.assertEqual(self.entries(), ["table.csv"])
+            with open(out, "rb") as f:
+                self.assertEqual(f.read(), OLD)
+
+
+class ExitStatus(Case):
+    def test_a_missing_result_file_is_a_read_failure(self):
+        done = table(self.path("gone.r"))
+        self.assert_one_line(done, 1, "cannot open", "gone.r", "No such file or directory",
+                             "quilar wrote")
+
+    def test_a_folder_is_not_a_result_file(self):
+        done = table(self.folder)
+        self.assert_one_line(done, 2, "is not a result file")
+
+    def test_a_reader_that_stops_early_ends_it_quietly(self):
+        # As cat or sort would: by SIGPIPE, which the shell shows as 141.
+        pipe = subprocess.Popen([TABLE, self.result, "--long"], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        pipe.stdout.readline()
+        pipe.stdout.close()
+        status = pipe.wait(timeout=60)
+        self.assertEqual(status, -signal.SIGPIPE)
+        self.assertEqual(pipe.stderr.read(), b"")
+
+
+class LongForm(Case):
+    def test_every_layer_is_an_integer_and_scalars_have_minus_one(self):
+        rows = list(csv.DictReader(io.StringIO(self.long.decode())))
+        layers = {}
+        for row in rows:
+            self.assertRegex(row["layer"], r"^-?\d+$", row)
+            layers.setdefault(row["variable"], set()).add(int(row["layer"]))
+        self.assertEqual(layers["TOTRT"], {-1})
+        self.assertEqual(layers["LI_2"], {-1})
+        self.assertEqual(layers["XLC"], set(range(1, 11)))
+        self.assertEqual(layers["XR"], {11})
+        self.assertEqual(layers["EXR"], {0})
+        self.assertEqual(layers["DXA"], {9})  # the face inside layer INC
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1])
