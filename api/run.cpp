@@ -9,6 +9,7 @@
 #include "api/run_detail.h"
 #include "api/table_store.h"
 #include "model/fault_flags.h"
+#include "results/replace_file.h"
 #include "run/run_driver.h"
 
 namespace quilar {
@@ -80,7 +81,15 @@ RunResult RunFromSource(const char* path, const std::string_view* bytes, std::st
     };
   }
 
-  std::optional<RunEnd> end = StartUp(run, path, bytes);
+  NameCheck check_name;
+  if (options.check_result_name) {
+    check_name = [&](const std::string& name) {
+      std::optional<std::string> message;
+      environment.Suspend([&] { message = options.check_result_name(name); });
+      return message;
+    };
+  }
+  std::optional<RunEnd> end = StartUp(run, path, bytes, nullptr, options.result_name, check_name);
   if (!end) end = StepLoop(run, loop);
   if (!end) end = NameResultFile(run, options.result_name, read_answer);
   FinishRun(run);
@@ -112,13 +121,29 @@ std::string ResultFileBytes(const RunResult& run) {
   return ResultFileText(run.file_field, detail::Store(run.table).table);
 }
 
-WriteResult WriteResultFile(const RunResult& run, const std::filesystem::path& path) {
+namespace {
+
+std::string WriteMessage(const char* operation, const std::string& name, int error) {
+  return std::string("cannot ") + operation + " result file '" + name +
+         "': " + std::strerror(error);
+}
+
+}  // namespace
+
+WriteResult WriteResultFile(const RunResult& run, const std::filesystem::path& path,
+                            TemporaryFileWatch* watch) {
   const std::string name = path.string();
   const WriteOutcome outcome =
-      WriteResultFile(name, run.file_field, detail::Store(run.table).table);
+      WriteResultFile(name, run.file_field, detail::Store(run.table).table, watch);
   if (outcome.ok) return {};
-  return {false, std::string("cannot ") + outcome.operation + " result file '" + name +
-                     "': " + std::strerror(outcome.error)};
+  return {false, WriteMessage(outcome.operation, name, outcome.error)};
+}
+
+std::optional<std::string> CheckResultFileName(const std::filesystem::path& path) {
+  const std::string name = path.string();
+  const ReplaceOutcome outcome = CheckReplaceable(name);
+  if (outcome.ok) return std::nullopt;
+  return WriteMessage(outcome.operation, name, outcome.error);
 }
 
 int ExitStatus(Outcome outcome) {

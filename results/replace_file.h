@@ -33,6 +33,8 @@
 #include <cstddef>
 #include <string>
 
+#include "quilar/temporary_file_watch.h"
+
 namespace quilar {
 
 // The outcome of a step: the operation that failed ("create", "open", "write",
@@ -41,32 +43,6 @@ struct ReplaceOutcome {
   bool ok = true;
   const char* operation = "";
   int error = 0;
-};
-
-// Where a signal handler finds the temporary file of a replacement under way:
-// the folder and the name, set before the name exists and cleared after it is
-// gone, in a fixed buffer. One watch serves one replacement at a time.
-class TemporaryFileWatch {
- public:
-  TemporaryFileWatch() = default;
-  TemporaryFileWatch(const TemporaryFileWatch&) = delete;
-  TemporaryFileWatch& operator=(const TemporaryFileWatch&) = delete;
-
-  // Removes the temporary file if one is named now. Async-signal-safe: one
-  // unlinkat, no allocation, errno kept. Meant for a handler that ends the
-  // process next; the replacement itself must not go on afterwards.
-  void RemoveTemporary() const noexcept;
-
-  static constexpr std::size_t kNameBytes = 64;
-
- private:
-  friend class FileReplacement;
-  void Watch(int folder, const char* name) noexcept;
-  void Clear() noexcept;
-
-  static_assert(std::atomic<int>::is_always_lock_free);
-  std::atomic<int> folder_{-1};  // -1: nothing named
-  char name_[kNameBytes] = {};
 };
 
 // One replacement: Begin, write the content to fd(), Commit. Destroyed or

@@ -1,15 +1,11 @@
 // quilar: runs the simulation of the parameter file "Quifile.dat" in the
 // working directory, prints its console on standard output and writes its
-// result file.
-//
-// Exit status: 0 after a normal end, 2 when the parameter file cannot be used,
-// 1 after an arithmetic fault, a run the model cannot go on with, or a result
-// file or console that cannot be written.
+// result file. The usage text below says it all.
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -21,6 +17,67 @@
 namespace {
 
 constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kUsage =
+    "usage: quilar [NAME]\n"
+    "\n"
+    "Runs the simulation of nutrient uptake by a root described by the parameter\n"
+    "file Quifile.dat in the working directory, prints its progress on standard\n"
+    "output and writes the result table to the file named by FILE in it. NAME\n"
+    "names the result file when FILE is blank; without it, quilar asks for a name\n"
+    "at the end of the run.\n"
+    "\n"
+    "Exit status: 0 after a normal end; 2 when Quifile.dat cannot be used (missing,\n"
+    "a malformed value, INC outside 1 to 10000: standard error names the line and\n"
+    "key) or for a wrong command line; 1 after an arithmetic fault, a run the model\n"
+    "cannot go on with, or a result file or console that cannot be written.\n"
+    "\n"
+    "quilar-check explains how quilar reads a parameter file; quilar-table turns a\n"
+    "result file into CSV, quilar-report into a page of charts, quilar-sweep runs\n"
+    "many parameter files. They are installed beside quilar (README.md, Install).\n"
+    "\n"
+    "  -h, --help     this text\n"
+    "      --version  the version\n";
+
+// Where the result file is written while it is written: a signal that ends
+// the program removes it, and the old file stays as it was.
+quilar::TemporaryFileWatch temporary_watch;
+
+extern "C" void EndBySignal(int signal) {
+  temporary_watch.RemoveTemporary();
+  // Ends the way the signal would have, so that a shell sees 128 + signal and
+  // a loop around quilar stops on a Ctrl-C.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  _exit(128 + signal);
+}
+
+void HandleSignals() {
+  // A result file that outgrows the file size limit (ulimit -f) is a write that
+  // fails and is reported like a full disk, not a signal that kills the run.
+  ::signal(SIGXFSZ, SIG_IGN);
+  // A reader of standard output that goes away must not cost the result file:
+  // the run goes on, and its end reports that the console could not be written.
+  ::signal(SIGPIPE, SIG_IGN);
+  struct sigaction action {};
+  action.sa_handler = EndBySignal;
+  sigemptyset(&action.sa_mask);
+  for (const int blocked : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&action.sa_mask, blocked);
+  for (const int handled : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction before {};
+    sigaction(handled, nullptr, &before);
+    if (before.sa_handler == SIG_IGN) continue;  // as under nohup
+    sigaction(handled, &action, nullptr);
+  }
+}
 
 // Standard output, written as the run hands it over; a failed write is
 // remembered for the end and the run goes on.
@@ -56,24 +113,41 @@ std::optional<std::string> ReadAnswer() {
   return line;
 }
 
-int Report(const std::string& text) {
+int Report(const std::string& text, int status = kExitFailure) {
   std::fprintf(stderr, "quilar: %s\n", text.c_str());
-  return kExitFailure;
+  return status;
 }
 
 int Run(int argc, char** argv) {
-  // A result file that outgrows the file size limit (ulimit -f) is a write that
-  // fails and is reported like a full disk, not a signal that kills the run.
-  std::signal(SIGXFSZ, SIG_IGN);
-  // A reader of standard output that goes away must not cost the result file:
-  // the run goes on, and its end reports that the console could not be written.
-  std::signal(SIGPIPE, SIG_IGN);
+  if (argc == 2) {
+    const std::string_view argument = argv[1];
+    if (argument == "-h" || argument == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (argument == "--version") {
+      std::printf("quilar %.*s\n", static_cast<int>(quilar::kVersion.size()),
+                  quilar::kVersion.data());
+      return 0;
+    }
+  }
+  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+    std::fprintf(stderr, "quilar: %s\n%s",
+                 argc > 2 ? "one argument at most: the name of the result file"
+                          : "unknown option (a result file's name may not begin with -)",
+                 kUsage);
+    return kExitUsage;
+  }
+  HandleSignals();
 
   StandardOutput output;
   quilar::RunOptions options;
   if (argc > 1) options.result_name = argv[1];
   options.console = [&output](std::string_view bytes) { output.Write(bytes); };
   options.read_answer = ReadAnswer;
+  options.check_result_name = [](const std::string& name) {
+    return quilar::CheckResultFileName(name);
+  };
   const quilar::RunResult run = quilar::RunParameterFile("Quifile.dat", options);
 
   switch (run.outcome) {
@@ -84,10 +158,10 @@ int Run(int argc, char** argv) {
     case quilar::Outcome::kArithmeticFault:
     case quilar::Outcome::kRunFailure:
     case quilar::Outcome::kCancelled:
-      std::fprintf(stderr, "quilar: %s\n", run.message.c_str());
-      return run.exit_status;
+      return Report(run.message, run.exit_status);
   }
-  const quilar::WriteResult written = quilar::WriteResultFile(run, run.result_name);
+  const quilar::WriteResult written =
+      quilar::WriteResultFile(run, run.result_name, &temporary_watch);
   if (!written.ok) return Report(written.message);
   if (output.failed) return Report("cannot write standard output");
   return 0;

@@ -292,7 +292,8 @@ const char* PhaseText(Phase phase) {
 }
 
 std::optional<RunEnd> StartUp(Run& run, const char* path, const std::string_view* bytes,
-                              IntakeObserver* intake) {
+                              IntakeObserver* intake, const std::optional<std::string>& argument,
+                              const NameCheck& check_name) {
   ModelState& s = run.state;
   run.phase = Phase::kIntake;
   if (bytes != nullptr) {
@@ -304,6 +305,15 @@ std::optional<RunEnd> StartUp(Run& run, const char* path, const std::string_view
     return end;
   }
   if (auto end = IntakeEnd(run, ReadNameAndLayerCount(run.parameters, s, intake))) return end;
+  if (check_name) {
+    std::string name = ResultFileName(s.FILE);
+    if (name.empty() && argument) name = TrimBlanks(*argument);
+    if (!name.empty()) {
+      if (std::optional<std::string> message = check_name(name)) {
+        return Failure(run, std::move(*message));
+      }
+    }
+  }
 
   for (const char* line : kBanner) WriteLine(run.console, line);
   const Item name_line[] = {Item::Text("THE NAME OF THE OUTPUT FILE IS: "),

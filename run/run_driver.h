@@ -116,13 +116,21 @@ struct Run {
   bool keep_rows = true;
 };
 
+// Asked for the result file's name as soon as the run knows it: a message ends
+// the run at once.
+using NameCheck = std::function<std::optional<std::string>(const std::string& name)>;
+
 // Steps 1 to 13 of the run, from the parameter file at `path` (or, when
 // `bytes` is given, from those bytes, named `path`): the intake with the
 // banner, the derivation, the grid, the initial state and the time control.
-// The console's sink must be set. Must run in the run's floating-point
-// environment (model/fault_flags.h).
+// When `check_name` is given, the result file's name (FILE, else `argument`)
+// is checked right after FILE is read, before the banner. The console's sink
+// must be set. Must run in the run's floating-point environment
+// (model/fault_flags.h).
 std::optional<RunEnd> StartUp(Run& run, const char* path, const std::string_view* bytes,
-                              IntakeObserver* intake = nullptr);
+                              IntakeObserver* intake = nullptr,
+                              const std::optional<std::string>& argument = std::nullopt,
+                              const NameCheck& check_name = nullptr);
 
 // Step 14, the step loop, after StartUp.
 std::optional<RunEnd> StepLoop(Run& run, const LoopSettings& settings);

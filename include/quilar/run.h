@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "quilar/outcome.h"
+#include "quilar/temporary_file_watch.h"
 
 namespace quilar {
 
@@ -66,6 +67,11 @@ struct RunOptions {
   double progress_seconds = 0.1;
   // Set it from any thread: the run ends, kCancelled, within a pass.
   const std::atomic<bool>* cancel = nullptr;
+  // Asked as soon as the run knows its result file's name (from FILE, or from
+  // result_name when FILE is blank), before anything is printed: a message ends
+  // the run at once as a run failure, so that a name that cannot be written
+  // does not wait for the end of a long run. CheckResultFileName is one.
+  std::function<std::optional<std::string>(const std::string& name)> check_result_name;
   Arithmetic arithmetic = Arithmetic::kAutomatic;
   VectorWidth vectors = VectorWidth::kAutomatic;
 };
@@ -150,7 +156,14 @@ struct WriteResult {
 };
 
 // Writes the result file atomically: an existing file of that name is replaced
-// only once the new one is complete and on disk.
-WriteResult WriteResultFile(const RunResult& run, const std::filesystem::path& path);
+// only once the new one is complete and on disk (a link: the file it leads to;
+// a device or FIFO is written into, never replaced). A signal handler of the
+// caller's may remove the temporary file through `watch`.
+WriteResult WriteResultFile(const RunResult& run, const std::filesystem::path& path,
+                            TemporaryFileWatch* watch = nullptr);
+
+// Whether a result file of that name can be written, judged without creating
+// anything: nothing when it can, else the message WriteResultFile would give.
+std::optional<std::string> CheckResultFileName(const std::filesystem::path& path);
 
 }  // namespace quilar

@@ -53,12 +53,20 @@ std::string FirstDifference(const std::string& got, const std::string& want) {
 
 }  // namespace
 
+// A run whose command line is the program's own business (an option, more
+// than one argument) is no run of the library.
+bool CommandLineOnly(const fs::path& folder) {
+  if (!fs::exists(folder / "args")) return false;
+  const std::string args = Read(folder / "args");
+  return args.starts_with("-") || std::count(args.begin(), args.end(), '\n') > 1;
+}
+
 std::vector<RecordedRun> AllRecordedRuns() {
   std::vector<RecordedRun> runs;
   for (const char* set : {"conformance", "cases"}) {
     const fs::path root = fs::path(QUILAR_TEST_DATA) / set;
     for (const auto& entry : fs::directory_iterator(root)) {
-      if (fs::is_directory(entry.path() / "expected")) {
+      if (fs::is_directory(entry.path() / "expected") && !CommandLineOnly(entry.path())) {
         runs.push_back({entry.path(), std::string(set) + "/" + entry.path().filename().string()});
       }
     }
@@ -88,6 +96,10 @@ std::string CompareWithRecord(const RecordedRun& run, RunOptions options, const 
   };
   std::string console;
   options.console = [&console](std::string_view bytes) { console.append(bytes); };
+  // As the program does: a name that cannot be written ends the run at once.
+  options.check_result_name = [&scratch](const std::string& name) {
+    return CheckResultFileName(scratch / name);
+  };
 
   RunResult result;
   if (note == "directory") {
