@@ -2,7 +2,7 @@
 # Builds QUILAR and runs the example parameter file in out/example/.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/setup.sh
+./scripts/setup.sh run
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$(nproc)" --target quilar
 mkdir -p out/example

@@ -14,12 +14,7 @@ build=${BUILD:-build-bench}
 reps=${REPS:-5}
 
 # Google Benchmark from Debian's packages.
-if ! dpkg -s libbenchmark-dev >/dev/null 2>&1; then
-  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq libbenchmark-dev
-fi
-./scripts/setup.sh
+./scripts/setup.sh bench
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" --target quilar quilar_bench measure_process >/dev/null

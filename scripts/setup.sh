@@ -1,13 +1,39 @@
 #!/usr/bin/env bash
-# Installs what building and testing QUILAR needs, from Debian's packages.
+# Installs what a purpose of QUILAR needs, from Debian's packages, and nothing
+# more:
+#
+#   scripts/setup.sh run    build quilar and run it (a compiler, CMake)
+#   scripts/setup.sh tools  the companion tools too (quilar-report's matplotlib)
+#   scripts/setup.sh test   everything the test command builds and runs
+#   scripts/setup.sh bench  the benchmarks (Google Benchmark)
+#
+# Several purposes may be given at once. Packages already installed are left
+# as they are.
 set -euo pipefail
-packages=(g++ cmake make libgtest-dev python3)
-# quilar-report draws its charts with matplotlib; its test views the report in
-# a headless chromium and reads the screenshot with PIL. quilar-sweep's test
-# spreads the runs with GNU parallel.
-packages+=(python3-matplotlib python3-pil chromium parallel)
-# The fuzz targets are built by clang with its libFuzzer runtime (fuzz/run.sh).
-packages+=(clang libclang-rt-dev)
+
+run=(g++ cmake make)
+# quilar-report draws its charts with matplotlib (/usr/bin/python3).
+tools=("${run[@]}" python3 python3-matplotlib)
+# GoogleTest; the report's test views the page in a headless chromium and reads
+# the screenshot with PIL; the sweep's test spreads runs with GNU parallel; the
+# fuzz targets are built by clang with its libFuzzer runtime (fuzz/run.sh).
+test=("${tools[@]}" libgtest-dev libgmock-dev python3-pil chromium parallel clang libclang-rt-dev)
+bench=("${run[@]}" libbenchmark-dev python3)
+
+packages=()
+for purpose in "${@:-test}"; do
+  case "$purpose" in
+    run) packages+=("${run[@]}") ;;
+    tools) packages+=("${tools[@]}") ;;
+    test) packages+=("${test[@]}") ;;
+    bench) packages+=("${bench[@]}") ;;
+    *)
+      echo "setup.sh: unknown purpose '$purpose' (run, tools, test or bench)" >&2
+      exit 2
+      ;;
+  esac
+done
+
 missing=()
 for p in "${packages[@]}"; do
   # A package removed with its configuration left behind is not installed.
