@@ -248,6 +248,37 @@ def check_estimates():
                "FINTIM %s: the estimate of print times: %r" % (fintim, done.stdout[-600:]))
 
 
+def session_members(sid):
+    members = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+                if int(fields[3]) == sid:
+                    members.append(int(entry))
+            except (OSError, IndexError, ValueError):
+                pass
+    return members
+
+
+def check_killed():
+    # Killed while it follows the step loop, the checker leaves nothing running:
+    # it follows the loop in its own process.
+    work = tempfile.mkdtemp(prefix="quilar-check-")
+    FOLDERS.append(work)
+    with open(os.path.join(work, "Quifile.dat"), "w") as f:
+        f.write("\n".join(with_records({"FTD": "FTD      0.0"})) + "\n")
+    checker = subprocess.Popen([CHECK], cwd=work, stdout=subprocess.DEVNULL,
+                               start_new_session=True)
+    import time
+    time.sleep(0.3)
+    checker.kill()
+    checker.wait()
+    time.sleep(0.2)
+    expect(not session_members(checker.pid), "killed: processes of the checker remain")
+
+
 def check_fifo():
     # A FIFO as parameter file is refused at once, like a folder, by the checker
     # and by the program; neither waits for a writer.
@@ -266,6 +297,7 @@ def main():
         check_traps()
         check_endings()
         check_estimates()
+        check_killed()
         check_fifo()
     finally:
         for folder in FOLDERS:
