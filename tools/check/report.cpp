@@ -5,8 +5,9 @@
 
 #include "results/output_variables.h"
 #include "results/result_file.h"
-#include "textio/free_form.h"
 #include "run/run_driver.h"
+#include "textio/free_form.h"
+#include "textio/record_text.h"
 #include "tools/check/derivation_text.h"
 #include "tools/check/record_fields.h"
 
@@ -25,7 +26,7 @@ std::string TextValue(const TextValue& text) {
   bool all_zero = true;
   for (const char c : text) all_zero = all_zero && c == '\0';
   if (all_zero) return "12 characters of code 0";
-  return Quoted(std::string_view(text.data(), text.size())) + " (12 characters)";
+  return QuotedText(std::string_view(text.data(), text.size())) + " (12 characters)";
 }
 
 std::string Value(const LookupRecord& r) {
@@ -63,7 +64,7 @@ void PrintParameter(const LookupRecord& r, const ModelState& state) {
     Line(meaning);
     return;
   }
-  source += "line " + std::to_string(r.line) + ": " + Quoted(r.record);
+  source += "line " + std::to_string(r.line) + ": " + QuotedText(r.record);
   if (r.record_length > r.record.size()) {
     source += " ... (" + std::to_string(r.record_length) + " characters)";
   }
@@ -71,7 +72,7 @@ void PrintParameter(const LookupRecord& r, const ModelState& state) {
   const FieldColumns field = ValueColumns(p.kind);
   const std::string read = "columns " + std::to_string(field.first) + "-" +
                            std::to_string(field.last) + " read " +
-                           Quoted(Columns(r.record, field.first, field.last));
+                           QuotedText(RecordColumns(r.record, field.first, field.last));
   switch (r.status) {
     case LookupStatus::kMalformed:
       Line(kIndent + read + ": cannot be read as " +
@@ -94,7 +95,7 @@ void PrintParameter(const LookupRecord& r, const ModelState& state) {
 void PrintConsoleLine(const char* label, double value) {
   const Item items[] = {Item::Text(label), Item::Double(value)};
   for (const std::string& record : FreeFormRecords(items)) {
-    Line(std::string(kIndent) + "console: " + Quoted(std::string_view(record).substr(1)));
+    Line(std::string(kIndent) + "console: " + QuotedText(std::string_view(record).substr(1)));
   }
 }
 
@@ -140,8 +141,7 @@ void PrintEstimate(const Check& c) {
   Line("          ESTIMATE beyond that point, at the last step: " + About(loop.estimated_passes) +
        " passes in all");
   if (loop.counter_would_overflow) {
-    Line("          the run would then end with \"quilar: " + std::string(kStepCounterText) +
-         "\"");
+    Line("          the run would then end with \"quilar: " + std::string(kStepCounterText) + "\"");
   }
   Line("  print   " + Count(loop.print_times, "print time", "print times") +
        " so far; ESTIMATE: " + About(loop.estimated_print_times) + " in all");
@@ -200,10 +200,10 @@ void PrintForecast(const Check& c) {
   const std::string name = ResultFileName(s.FILE);
   Line("  result  " +
        (name.empty() ? std::string("(FILE names none: the first argument or a prompt will)")
-                     : Quoted(name)) +
+                     : QuotedText(name)) +
        ": " + std::to_string(columns) + " columns (SWC " + std::to_string(s.SWC) + ": " +
-       BlocksText(s.SWC) + ") x " + Exact(rows, finished) + " print times = " + Exact(bytes, finished) +
-       " bytes" +
+       BlocksText(s.SWC) + ") x " + Exact(rows, finished) +
+       " print times = " + Exact(bytes, finished) + " bytes" +
        (loop.end == LoopForecast::End::kCapped ? " (ESTIMATE)" : ""));
 }
 
