@@ -154,8 +154,9 @@ int Run(int argc, char** argv) {
     case quilar::Outcome::kNormalEnd:
       break;
     case quilar::Outcome::kErrorStop:
-      return run.exit_status;
     case quilar::Outcome::kArithmeticFault:
+      // The console has the program's own words; this line says where and why.
+      return Report(run.detail, run.exit_status);
     case quilar::Outcome::kRunFailure:
     case quilar::Outcome::kCancelled:
       return Report(run.message, run.exit_status);

@@ -121,7 +121,7 @@ void StepPass(Run& run, Kernels kernels) {
   ModelState& s = run.state;
   if (s.ICOUNT % 1000 == 0) PrintProgress(run);
   if (s.ICOUNT == std::numeric_limits<std::int32_t>::max()) {
-    throw RunFailure{"the step counter ICOUNT would pass 2147483647; the run needs fewer steps"};
+    throw RunFailure{std::string(kStepCounterText)};
   }
   s.ICOUNT += 1;
   run.phase = Phase::kUpdate;

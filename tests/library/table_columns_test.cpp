@@ -15,7 +15,7 @@ namespace quilar {
 namespace {
 
 std::string Example() {
-  std::ifstream in(QUILAR_EXAMPLE, std::ios::binary);
+  std::ifstream in(QUILAR_SOURCE_DIR "/examples/potassium/Quifile.dat", std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
