@@ -14,10 +14,10 @@ names, kinds and layers come from the program's own tables.
 
 from quilar._quilar import version as __version__
 from quilar.errors import ArithmeticFault, Cancelled, Error, ParameterError, RunFailure
-from quilar.parameters import Parameters
+from quilar.parameters import Parameters, SettingError
 from quilar.results import Run
 from quilar.runs import run
-from quilar.sweeps import sweep
+from quilar.sweeps import Sweep, sweep
 
 __all__ = [
     "ArithmeticFault",
@@ -27,6 +27,8 @@ __all__ = [
     "Parameters",
     "Run",
     "RunFailure",
+    "SettingError",
+    "Sweep",
     "run",
     "sweep",
 ]

@@ -22,6 +22,10 @@ void BindRunResult(py::module_& m);
 // parameter_table(), column_list(): the program's own tables (program_tables.cpp).
 void BindProgramTables(py::module_& m);
 
+// read_parameters(), set_parameters(): the values a run reads from a parameter
+// file and the exact writer (parameter_file.cpp).
+void BindParameterFile(py::module_& m);
+
 // Columns as dicts: label, name, variable, index, kind ("scalar", "element",
 // "layer"), unit, meaning (program_tables.cpp).
 py::list ColumnDicts(const std::vector<ColumnDescription>& columns);

@@ -13,4 +13,5 @@ PYBIND11_MODULE(_quilar, m) {
   quilar::python::BindRunResult(m);
   quilar::python::BindRunCall(m);
   quilar::python::BindProgramTables(m);
+  quilar::python::BindParameterFile(m);
 }
