@@ -2,7 +2,10 @@
 # Builds QUILAR with warnings as errors and runs every test, twice: as released,
 # and under AddressSanitizer and UndefinedBehaviorSanitizer (no recovery); runs
 # the recorded runs in threads under ThreadSanitizer; then fuzzes every fuzz
-# target for a short while (FUZZ_SECONDS, default 60).
+# target for a short while (FUZZ_SECONDS, default 60). The Python module's
+# pytest suite and the R package's testthat suite are tests of the release
+# build (python_module, r_package): an interpreter loads them, and it is not
+# built with the sanitizers, so the sanitizer builds leave them out.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh test

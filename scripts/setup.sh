@@ -6,6 +6,9 @@
 #   scripts/setup.sh tools  the companion tools too (quilar-report's matplotlib)
 #   scripts/setup.sh test   everything the test command builds and runs
 #   scripts/setup.sh bench  the benchmarks (Google Benchmark)
+#   scripts/setup.sh python the Python module quilar and its tests (pybind11,
+#                           numpy, pandas, pytest, tqdm)
+#   scripts/setup.sh r      the R package quilar and its tests (R, Rcpp, testthat)
 #
 # Several purposes may be given at once. Packages already installed are left
 # as they are.
@@ -18,30 +21,48 @@ tools=("${run[@]}" python3 python3-matplotlib)
 # the screenshot with PIL; the sweep's test spreads runs with GNU parallel; the
 # fuzz targets are built by clang with its libFuzzer runtime (fuzz/run.sh).
 test=("${tools[@]}" libgtest-dev libgmock-dev python3-pil chromium parallel clang libclang-rt-dev)
+test_lean=("${python_lean[@]}" "${r_lean[@]}")
 bench=("${run[@]}" libbenchmark-dev python3)
+# The Python module is built for Debian's python3 by pybind11; its package uses
+# numpy and pandas, its progress bar tqdm, its tests pytest. The R package is
+# built by R CMD INSTALL with Rcpp and tested with testthat. These come without
+# the packages Debian recommends beside them (for R some six hundred).
+python_lean=(python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pandas
+             python3-pytest python3-tqdm)
+r_lean=(r-base-core r-cran-rcpp r-cran-testthat)
 
 packages=()
+lean=()
 for purpose in "${@:-test}"; do
   case "$purpose" in
     run) packages+=("${run[@]}") ;;
     tools) packages+=("${tools[@]}") ;;
-    test) packages+=("${test[@]}") ;;
+    test) packages+=("${test[@]}") && lean+=("${test_lean[@]}") ;;
     bench) packages+=("${bench[@]}") ;;
+    python) packages+=("${run[@]}") && lean+=("${python_lean[@]}") ;;
+    r) packages+=("${run[@]}") && lean+=("${r_lean[@]}") ;;
     *)
-      echo "setup.sh: unknown purpose '$purpose' (run, tools, test or bench)" >&2
+      echo "setup.sh: unknown purpose '$purpose' (run, tools, test, bench, python or r)" >&2
       exit 2
       ;;
   esac
 done
 
-missing=()
-for p in "${packages[@]}"; do
-  # A package removed with its configuration left behind is not installed.
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
-    missing+=("$p")
-done
-if ((${#missing[@]})); then
+# The packages of the list that are not installed.
+missing() {
+  local p
+  for p in "$@"; do
+    # A package removed with its configuration left behind is not installed.
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
+  done
+}
+mapfile -t missing < <(missing "${packages[@]}")
+mapfile -t missing_lean < <(missing "${lean[@]}")
+if ((${#missing[@]} + ${#missing_lean[@]})); then
   if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
   $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq "${missing[@]}"
+  if ((${#missing[@]})); then $SUDO apt-get install -y -qq "${missing[@]}"; fi
+  if ((${#missing_lean[@]})); then
+    $SUDO apt-get install -y -qq --no-install-recommends "${missing_lean[@]}"
+  fi
 fi
