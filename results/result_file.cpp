@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "quilar/tables.h"
 #include "results/replace_file.h"
 #include "results/write_all.h"
 #include "textio/formatted_write.h"
@@ -23,7 +24,7 @@ namespace {
 // whenever the buffer cannot take another value: a few large writes, whatever
 // the length of the lines, which pass through it in pieces.
 constexpr std::size_t kBufferBytes = std::size_t{64} << 10;
-constexpr std::size_t kFieldBytes = 15;  // one E15.7 value
+constexpr std::size_t kFieldBytes = kResultFieldWidth;  // one E15.7 value
 constexpr std::size_t kWritebackBytes = std::size_t{4} << 20;
 constexpr std::size_t kAnswerLength = 260;
 

@@ -6,12 +6,12 @@ the key says otherwise); the program itself has no units, it uses the numbers
 as given.
 """
 
-from . import program_tables
+import quilar_tables
 
 _DESCRIPTIONS = {}
-for _column in program_tables.load()["scalar_columns"]:
+for _column in quilar_tables.load()["scalar_columns"]:
     # A label that occurs twice (LI) has the same meaning both times.
-    _DESCRIPTIONS.setdefault(_column["label"], (program_tables.pretty_unit(_column["unit"]),
+    _DESCRIPTIONS.setdefault(_column["label"], (quilar_tables.pretty_unit(_column["unit"]),
                                                 _column["meaning"].replace("pi", "π")))
 
 

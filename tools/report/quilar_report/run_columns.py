@@ -8,9 +8,9 @@ looked up.
 
 import re
 
-from . import program_tables
+import quilar_tables
 
-_TABLES = program_tables.load()
+_TABLES = quilar_tables.load()
 _SCALARS = [column["label"] for column in _TABLES["scalar_columns"]]
 
 # The parameters and grid quantities among the scalar columns (columns 12 to
