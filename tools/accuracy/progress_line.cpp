@@ -1,0 +1,73 @@
+#include "tools/accuracy/progress_line.h"
+
+#include <unistd.h>
+
+#include <cmath>
+
+namespace quilar::accuracy {
+namespace {
+
+void WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) return;  // a terminal that is gone takes no progress
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+std::string Name(const StudyRun& run) {
+  switch (run.role) {
+    case RunRole::kGrid:
+      return "INC " + std::to_string(run.layers);
+    case RunRole::kHalfFtd:
+      return "FTD/2";
+    case RunRole::kHalfDelta:
+      return "DELTA/2";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string ProgressText(const std::vector<StudyRun>& runs) {
+  std::string line;
+  for (const StudyRun& run : runs) {
+    std::string item;
+    switch (run.state) {
+      case RunState::kWaiting:
+      case RunState::kNotRun:
+      case RunState::kNotNeeded:
+        continue;
+      case RunState::kRunning: {
+        const int percent = static_cast<int>(std::floor(run.fraction * 100.0));
+        const int filled = percent / 10;
+        item = Name(run) + " [" + std::string(static_cast<std::size_t>(filled), '#') +
+               std::string(static_cast<std::size_t>(10 - filled), ' ') + "] " +
+               std::to_string(percent) + "%";
+        break;
+      }
+      case RunState::kDone:
+        item = Name(run) + (run.Ended() ? " done" : " ended early");
+        break;
+    }
+    line += (line.empty() ? "" : " | ") + item;
+  }
+  return line;
+}
+
+ProgressLine::ProgressLine(int fd) : fd_(fd), shown_(isatty(fd) == 1) {}
+
+void ProgressLine::Show(const std::vector<StudyRun>& runs) {
+  if (!shown_) return;
+  WriteAll(fd_, "\r\033[Kquilar-accuracy: " + ProgressText(runs));
+  drawn_ = true;
+}
+
+void ProgressLine::Clear() {
+  if (!shown_ || !drawn_) return;
+  WriteAll(fd_, "\r\033[K");
+  drawn_ = false;
+}
+
+}  // namespace quilar::accuracy
