@@ -121,11 +121,6 @@ class Scheduler {
           return false;
         }
       }
-      if (run.layers > kMostLayers) {
-        Skip(run, std::to_string(run.layers) + " layers are more than the " +
-                      std::to_string(kMostLayers) + " the program takes");
-        return false;
-      }
       double growth = kMostPassGrowth;
       if (i >= 2) {
         const StudyRun& two_before = study_.runs[i - 2];
@@ -160,7 +155,8 @@ class Scheduler {
       Skip(run, "the parameter file cannot be made: " + run.file.message);
       return false;
     }
-    if (run.expected_layer_passes > options_.max_layer_passes) {
+    // A grid beyond the program's layers ends at once, in the program's words.
+    if (run.layers <= kMostLayers && run.expected_layer_passes > options_.max_layer_passes) {
       Skip(run, "expected to take about " + Grouped(run.expected_layer_passes) +
                     " layer-passes (passes x layers), more than the limit of " +
                     Grouped(options_.max_layer_passes));

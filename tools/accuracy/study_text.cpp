@@ -240,6 +240,7 @@ void Doubts(const Study& s, std::string& out) {
             "  WARNING: with two grids the order is not seen; the estimate assumes first order.\n";
         break;
       case Convergence::kTooFewGrids:
+        out += "  WARNING: one grid gives no estimate:\n";
         break;
       default:
         out += "  WARNING: the observed order is far from 1, so the estimate is " +
@@ -382,6 +383,9 @@ std::string StudySummary(const Study& s) {
       break;
     case Convergence::kOrderUnchecked:
       seen = "first order assumed";
+      break;
+    case Convergence::kTooFewGrids:
+      seen = "one grid only";
       break;
     default:
       seen = "order " + OrderText(e.observed_order) + ", far from 1";
