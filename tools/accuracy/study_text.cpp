@@ -346,7 +346,7 @@ std::string PercentText(double relative) {
 std::string StudyReport(const Study& s) {
   std::string out =
       "quilar-accuracy: " + s.name +
-      ", TOTRT as given and on refined grids, every other parameter\nas in the file\n\n";
+      "\nTOTRT with INC as given and doubled, every other parameter as in the file\n\n";
   const StudyRun& given = s.runs.front();
   if (s.user_run_ended_early) {
     out += "The run as given (" + Layers(given.layers) + ") " + EndText(given) + "\n";
