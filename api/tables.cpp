@@ -11,30 +11,6 @@
 namespace quilar {
 namespace {
 
-ValueKind KindOf(ParameterKind kind) {
-  switch (kind) {
-    case ParameterKind::kText:
-      return ValueKind::kText;
-    case ParameterKind::kInteger:
-      return ValueKind::kInteger;
-    case ParameterKind::kReal:
-      return ValueKind::kReal;
-  }
-  return ValueKind::kReal;
-}
-
-ParameterKind KindOf(ValueKind kind) {
-  switch (kind) {
-    case ValueKind::kText:
-      return ParameterKind::kText;
-    case ValueKind::kInteger:
-      return ParameterKind::kInteger;
-    case ValueKind::kReal:
-      return ParameterKind::kReal;
-  }
-  return ParameterKind::kReal;
-}
-
 // The labels of the scalar columns that record a real parameter.
 std::string LabelsOf(const ParameterInfo& parameter) {
   std::string labels;
@@ -51,13 +27,13 @@ static_assert(kFewestLayers == kMinLayers && kMostLayers == kMaxLayers);
 
 }  // namespace
 
-FieldColumns ValueField(ValueKind kind) { return ValueColumns(KindOf(kind)); }
+FieldColumns ValueField(ValueKind kind) { return ValueColumns(kind); }
 
 std::vector<ParameterDescription> ParameterTable() {
   std::vector<ParameterDescription> table;
   for (const ParameterInfo& p : Parameters()) {
-    table.push_back({p.key, KindOf(p.kind), ValueField(KindOf(p.kind)), p.meaning, p.unit,
-                     IntakeBlock(p), ReadCondition(p), LabelsOf(p)});
+    table.push_back({p.key, p.kind, ValueField(p.kind), p.meaning, p.unit, IntakeBlock(p),
+                     ReadCondition(p), LabelsOf(p)});
   }
   return table;
 }

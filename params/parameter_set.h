@@ -20,7 +20,8 @@
 
 namespace quilar {
 
-enum class ParameterKind { kText, kInteger, kReal };
+// A parameter's kind: a 12-character text, a 32-bit integer, a real.
+using ParameterKind = ValueKind;
 
 struct ParameterInfo {
   const char* key;  // exactly as looked up (its length is the key's length)
