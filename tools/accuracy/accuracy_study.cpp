@@ -369,6 +369,25 @@ void CollectDoubts(Study& study) {
   }
 }
 
+// The passes of a run with `layers` layers, from the grids that ran: between
+// two of them on the line through them in logarithms, beyond the finest on the
+// line of the finest pair; below the coarsest as many as it took (a run held
+// by DELTA takes no fewer).
+double ExpectedPasses(const Study& study, std::int64_t layers) {
+  const auto at = [&](std::size_t g) {
+    const StudyRun& run = study.runs[study.grids[g]];
+    return std::pair<double, double>(std::log(static_cast<double>(run.layers)),
+                                     std::log(static_cast<double>(run.series.passes)));
+  };
+  const double x = std::log(static_cast<double>(layers));
+  if (x <= at(0).first) return std::exp(at(0).second);
+  std::size_t g = 1;
+  while (g + 1 < study.grids.size() && at(g).first < x) ++g;
+  const auto [x0, y0] = at(g - 1);
+  const auto [x1, y1] = at(g);
+  return std::exp(y0 + (y1 - y0) * (x - x0) / (x1 - x0));
+}
+
 void Advise(Study& study) {
   const ConvergenceEstimate& e = study.estimate;
   if (!HasEstimate(e) || std::isnan(e.order_used) || study.grids.size() < 2) return;
@@ -397,9 +416,10 @@ void Advise(Study& study) {
                      std::log(static_cast<double>(fine.layers) / before.layers),
                  0.0, 2.0);
   a.measured_from = fine.layers;
-  const double scale = static_cast<double>(a.layers) / fine.layers;
-  a.passes = static_cast<double>(fine.series.passes) * std::pow(scale, a.pass_growth);
-  a.seconds = fine.seconds * std::pow(scale, 1.0 + a.pass_growth);
+  a.passes = ExpectedPasses(study, a.layers);
+  // The time of a layer-pass as the finest grid, the longest run, measured it.
+  a.seconds = a.passes * static_cast<double>(a.layers) *
+              (fine.seconds / (static_cast<double>(fine.series.passes) * fine.layers));
 
   if (std::fabs(e.error) <= study.tolerance) return;
   const RunSeries& f = fine.series;

@@ -1,78 +1,29 @@
 #include "tools/accuracy/study_files.h"
 
-#include <cmath>
 #include <cstring>
-#include <memory>
-#include <vector>
 
-#include "params/parameter_file.h"
-#include "params/parameter_set.h"
-#include "params/parameter_writer.h"
+#include "quilar/parameters.h"
 
 namespace quilar::accuracy {
 namespace {
 
-// Every parameter as the lookups read it from `bytes`, whatever the switches:
-// a file whose lookups all agree with the user's but for one key is the user's
-// run but for that key.
-struct ReadBack {
-  std::vector<LookupStatus> status;
-  std::vector<TextValue> texts;
-  std::vector<std::int32_t> integers;
-  std::vector<double> reals;
-};
-
-ReadBack ReadEveryParameter(std::string_view bytes) {
-  auto file = std::make_unique<ParameterFile>();
-  OpenParameterBytes(*file, bytes);
-  ReadBack read;
-  for (const ParameterInfo& p : Parameters()) {
-    TextValue text{};
-    std::int32_t integer = 0;
-    double real = 0.0;
-    switch (p.kind) {
-      case ParameterKind::kText:
-        read.status.push_back(LookupText(*file, p.key, text));
-        break;
-      case ParameterKind::kInteger:
-        read.status.push_back(LookupInteger(*file, p.key, integer));
-        break;
-      case ParameterKind::kReal:
-        read.status.push_back(LookupReal(*file, p.key, real));
-        break;
-    }
-    read.texts.push_back(text);
-    read.integers.push_back(integer);
-    read.reals.push_back(real);
-  }
-  CloseParameterFile(*file);
-  return read;
+bool SameValue(const ParameterValue& a, const ParameterValue& b) {
+  return a.found == b.found && a.malformed == b.malformed && a.integer == b.integer &&
+         a.text == b.text && std::memcmp(&a.real, &b.real, sizeof(double)) == 0;
 }
 
-// The keys, other than `changed`, that the run reads (B only with SWE 2, DE
-// only with SWF 0) and whose lookups give another value in `after`.
+// The keys, other than `changed`, that the run reads under the file's switches
+// and whose lookups give another value in `after`.
 std::string OtherChanges(std::string_view before, std::string_view after,
                          const std::string& changed) {
-  const ReadBack a = ReadEveryParameter(before);
-  const ReadBack b = ReadEveryParameter(after);
-  ModelState switches;
-  std::size_t i = 0;
-  for (const ParameterInfo& p : Parameters()) {
-    if (p.integer != nullptr) switches.*p.integer = a.integers[i];
-    ++i;
-  }
+  const std::vector<ParameterValue> a = ReadParameters(before);
+  const std::vector<ParameterValue> b = ReadParameters(after);
   std::string keys;
-  i = 0;
-  for (const ParameterInfo& p : Parameters()) {
-    if (!IsLookedUp(p, switches)) {
-      ++i;
-      continue;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].key == changed || !(a[i].read || b[i].read)) continue;
+    if (a[i].read != b[i].read || !SameValue(a[i], b[i])) {
+      keys += (keys.empty() ? "" : ", ") + a[i].key;
     }
-    const bool same = a.status[i] == b.status[i] && a.texts[i] == b.texts[i] &&
-                      a.integers[i] == b.integers[i] &&
-                      std::memcmp(&a.reals[i], &b.reals[i], sizeof(double)) == 0;
-    if (!same && changed != p.key) keys += (keys.empty() ? "" : ", ") + std::string(p.key);
-    ++i;
   }
   return keys;
 }
@@ -99,19 +50,18 @@ StudyFile Apply(std::string_view bytes, const Setting& setting) {
 }  // namespace
 
 FileSettings ReadFileSettings(std::string_view bytes) {
-  auto file = std::make_unique<ParameterFile>();
-  OpenParameterBytes(*file, bytes);
   FileSettings s;
   double print_hours = 0.0;
   double final_days = 0.0;
-  LookupInteger(*file, "INC", s.layers);
-  LookupInteger(*file, "SWC", s.output);
-  LookupReal(*file, "LI", s.root_length);
-  LookupReal(*file, "DELTA", s.delta);
-  LookupReal(*file, "FTD", s.ftd);
-  LookupReal(*file, "PRDELH", print_hours);
-  LookupReal(*file, "FINTIM", final_days);
-  CloseParameterFile(*file);
+  for (const ParameterValue& p : ReadParameters(bytes)) {
+    if (p.key == "INC") s.layers = p.integer;
+    if (p.key == "SWC") s.output = p.integer;
+    if (p.key == "LI") s.root_length = p.real;
+    if (p.key == "DELTA") s.delta = p.real;
+    if (p.key == "FTD") s.ftd = p.real;
+    if (p.key == "PRDELH") print_hours = p.real;
+    if (p.key == "FINTIM") final_days = p.real;
+  }
   // As the run forms them.
   s.print_interval = print_hours * 3600.0;
   s.final_time = final_days * 86400.0;
