@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quilar::accuracy {
@@ -31,29 +32,21 @@ std::string Name(const StudyRun& run) {
 }  // namespace
 
 std::string ProgressText(const std::vector<StudyRun>& runs) {
-  std::string line;
+  int done = 0;
+  int planned = 0;
+  std::string running;
   for (const StudyRun& run : runs) {
-    std::string item;
-    switch (run.state) {
-      case RunState::kWaiting:
-      case RunState::kNotRun:
-      case RunState::kNotNeeded:
-        continue;
-      case RunState::kRunning: {
-        const int percent = static_cast<int>(std::floor(run.fraction * 100.0));
-        const int filled = percent / 10;
-        item = Name(run) + " [" + std::string(static_cast<std::size_t>(filled), '#') +
+    if (run.state == RunState::kNotRun || run.state == RunState::kNotNeeded) continue;
+    ++planned;
+    if (run.state == RunState::kDone) ++done;
+    if (run.state != RunState::kRunning) continue;
+    const int percent = std::clamp(static_cast<int>(std::floor(run.fraction * 100.0)), 0, 100);
+    const int filled = percent / 10;
+    running += " | " + Name(run) + " [" + std::string(static_cast<std::size_t>(filled), '#') +
                std::string(static_cast<std::size_t>(10 - filled), ' ') + "] " +
                std::to_string(percent) + "%";
-        break;
-      }
-      case RunState::kDone:
-        item = Name(run) + (run.Ended() ? " done" : " ended early");
-        break;
-    }
-    line += (line.empty() ? "" : " | ") + item;
   }
-  return line;
+  return std::to_string(done) + " of " + std::to_string(planned) + " runs done" + running;
 }
 
 ProgressLine::ProgressLine(int fd) : fd_(fd), shown_(isatty(fd) == 1) {}

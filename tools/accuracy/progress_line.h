@@ -23,7 +23,8 @@ class ProgressLine {
   bool drawn_ = false;
 };
 
-// The line for the runs' states: "INC 10 done | INC 20 [#####     ] 52% | FTD/2 done".
+// The line for the runs' states: "3 of 5 runs done | INC 40 [#####     ] 52%", the
+// runs still waiting counted among those planned.
 std::string ProgressText(const std::vector<StudyRun>& runs);
 
 }  // namespace quilar::accuracy
