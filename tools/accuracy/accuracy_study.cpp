@@ -62,8 +62,16 @@ class Scheduler {
         if (run.state != RunState::kWaiting || !Decide(i)) continue;
         run.state = RunState::kRunning;
         ++running_;
-        threads_.emplace_back([this, i] { Execute(i); });
         Report(lock, true);
+        if (jobs_ == 1) {
+          // In the caller's thread: a build without threads (WebAssembly
+          // without workers) runs the study one run at a time.
+          lock.unlock();
+          Execute(i);
+          lock.lock();
+        } else {
+          threads_.emplace_back([this, i] { Execute(i); });
+        }
       }
       const bool waiting = std::any_of(study_.runs.begin(), study_.runs.end(),
                                        [](const auto& r) { return r.state == RunState::kWaiting; });

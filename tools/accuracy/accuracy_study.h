@@ -138,7 +138,7 @@ inline constexpr int kMostGrids = 8;
 struct StudyOptions {
   double tolerance = 0.01;  // relative
   int grids = kAutoGrids;
-  int jobs = 0;  // runs at a time; 0: every core
+  int jobs = 0;  // runs at a time; 0: every core; 1: one by one in the caller's thread
   double max_layer_passes = kDefaultMaxLayerPasses;
   // Called from the study's threads, one call at a time, now and then (at
   // most every progress_seconds) with every run's state.

@@ -1,4 +1,4 @@
-// quilar-accuracy [FILE] [--tolerance 1%] [--grids N] [--jobs N] [--csv FILE]
+// quilar-accuracy [FILE] [--tolerance 1%] [--grids N] [--jobs N] [--csv FILE] [--summary]
 // How accurate is a run: the parameter file (default Quifile.dat) as given,
 // with its layer count doubled and quadrupled and with a halved time step,
 // in threads of this process; the report goes to standard output.
@@ -38,12 +38,14 @@ constexpr int kExitFailure = 1;
 
 constexpr const char* kUsage =
     "usage: quilar-accuracy [FILE] [--tolerance 1%] [--grids N] [--jobs N] [--csv OUT]\n"
-    "                       [--max-layer-passes N]\n"
+    "                       [--summary] [--max-layer-passes N]\n"
     "  FILE                 the parameter file (default Quifile.dat)\n"
     "  --tolerance T        the relative error to reach: 1%, 0.5%, 0.01 (default 1%)\n"
-    "  --grids N            grids of INC, 2 INC, 4 INC, ... (2 to 8, default 3)\n"
+    "  --grids N            grids of INC, 2 INC, 4 INC, ... (2 to 8; default: 3, and more\n"
+    "                       while the three finest do not show first order)\n"
     "  --jobs N             runs at a time (default: every core)\n"
     "  --csv OUT            write TOTRT of every run at every print time to OUT\n"
+    "  --summary            print only the last line: the estimated error and the verdict\n"
     "  --max-layer-passes N a grid expected to need more passes x layers is not run\n"
     "                       (default 1e9, about ten seconds of one core)\n"
     "Exit status: 0 within the tolerance, 4 not within it (or no estimate), 2 when the\n"
@@ -52,6 +54,7 @@ constexpr const char* kUsage =
 struct Arguments {
   std::string path = "Quifile.dat";
   std::optional<std::string> csv;
+  bool summary = false;
   quilar::accuracy::StudyOptions options;
 };
 
@@ -139,6 +142,10 @@ std::optional<std::string> Parse(int argc, char** argv, Arguments& a, bool& help
     if (arg == "-h" || arg == "--help") {
       help = true;
       return std::nullopt;
+    }
+    if (arg == "--summary") {
+      a.summary = true;
+      continue;
     }
     if (!arg.starts_with("-") || arg == "-") {
       if (have_path) return "one parameter file at most";
@@ -255,7 +262,8 @@ int Run(int argc, char** argv) {
   progress.Clear();
   progress_shown = false;
 
-  const std::string report = quilar::accuracy::StudyReport(study);
+  const std::string report = a.summary ? quilar::accuracy::StudySummary(study) + "\n"
+                                       : quilar::accuracy::StudyReport(study);
   std::fwrite(report.data(), 1, report.size(), stdout);
   std::fflush(stdout);
   if (a.csv) {

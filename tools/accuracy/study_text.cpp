@@ -307,15 +307,17 @@ void StepChecks(const Study& s, std::string& out) {
     const bool ftd = role == RunRole::kHalfFtd;
     const char* key = ftd ? "FTD" : "DELTA";
     const double from = ftd ? s.file.ftd : s.file.delta;
-    std::string line = Format("  %-5s  %s", key, Number(from).c_str());
+    std::string line = Format("  %-5s  %.7g", key, from);
     if (run->state == RunState::kNotRun || run->state == RunState::kNotNeeded) {
       out += line + ": " + run->not_run + "\n";
       continue;
     }
     line += " -> " + run->file.text;
     if (!run->file.exact) {
-      line += " (half is " + Format("%.17g", run->file.wanted) +
-              ", which seven columns cannot hold; the nearest value that fits)";
+      line += Format(
+          " (half is %.17g, which seven columns cannot hold;\n         the nearest value that "
+          "fits)",
+          run->file.wanted);
     }
     if (!run->Ended()) {
       out += line + ": the run " + EndText(*run) + "\n";

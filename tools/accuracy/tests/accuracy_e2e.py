@@ -137,6 +137,12 @@ def check_first_order():
     expect(any(r["role"] == "FTD/2" and r["FTD"] == "0.050000000000000003" for r in rows),
            "first order: the CSV lacks the FTD/2 run")
     expect("within 10 %: exit status 0" in report, "first order: last line")
+    # One run at a time in the caller's thread gives the same figures.
+    summary, _, _ = accuracy(quifile(DIFFUSION), "--grids", "4", "--tolerance", "10%",
+                             "--jobs", "1", "--summary")
+    expect(summary.returncode == 0 and
+           summary.stdout == report.splitlines()[-1].split(": exit status")[0] + "\n",
+           "first order: --summary --jobs 1 gives %r" % summary.stdout)
 
     # At 1 % the grid as given is not within, and the layer count the report
     # gives for 1 % is, when quilar runs it.
