@@ -11,7 +11,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -25,8 +24,10 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/ending_signals.h"
 #include "quilar/run.h"
 #include "results/replace_file.h"
+#include "results/write_all.h"
 #include "tools/accuracy/accuracy_study.h"
 #include "tools/accuracy/progress_line.h"
 #include "tools/accuracy/study_text.h"
@@ -57,42 +58,6 @@ struct Arguments {
   bool summary = false;
   quilar::accuracy::StudyOptions options;
 };
-
-quilar::TemporaryFileWatch temporary_watch;
-std::atomic<bool> progress_shown{false};
-
-extern "C" void EndBySignal(int signal) {
-  temporary_watch.RemoveTemporary();
-  if (progress_shown.load()) {
-    static const char kClear[] = "\r\033[K";
-    [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, kClear, sizeof kClear - 1);
-  }
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(signal, &fallback, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signal);
-  _exit(128 + signal);
-}
-
-void HandleSignals() {
-  ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGXFSZ, SIG_IGN);
-  struct sigaction action {};
-  action.sa_handler = EndBySignal;
-  sigemptyset(&action.sa_mask);
-  for (const int blocked : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&action.sa_mask, blocked);
-  for (const int handled : {SIGTERM, SIGINT, SIGHUP}) {
-    struct sigaction before {};
-    sigaction(handled, nullptr, &before);
-    if (before.sa_handler == SIG_IGN) continue;
-    sigaction(handled, &action, nullptr);
-  }
-}
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "quilar-accuracy: %s\n%s", problem.c_str(), kUsage);
@@ -205,18 +170,14 @@ std::optional<std::string> ReadFile(const std::string& path) {
 
 // The CSV, written whole or not at all.
 std::optional<std::string> WriteCsv(const std::string& path, const std::string& text) {
-  quilar::FileReplacement replacement(&temporary_watch);
+  quilar::FileReplacement replacement(&quilar::cli::EndingWatch());
   const auto failed = [&](const quilar::ReplaceOutcome& o) {
     return "cannot " + std::string(o.operation) + " '" + path + "': " + std::strerror(o.error);
   };
   quilar::ReplaceOutcome outcome = replacement.Begin(path);
   if (!outcome.ok) return failed(outcome);
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    const ssize_t n = write(replacement.fd(), rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return failed({false, "write", n < 0 ? errno : EIO});
-    rest.remove_prefix(static_cast<std::size_t>(n));
+  if (int error = 0; !quilar::WriteAll(replacement.fd(), text, error)) {
+    return failed({false, "write", error});
   }
   outcome = replacement.Commit();
   if (!outcome.ok) return failed(outcome);
@@ -237,7 +198,9 @@ int Run(int argc, char** argv) {
       return kExitFailure;
     }
   }
-  HandleSignals();
+  quilar::cli::HandleEndingSignals();
+  // A reader of standard output that goes away is told at the end.
+  ::signal(SIGPIPE, SIG_IGN);
 
   const std::optional<std::string> bytes = ReadFile(a.path);
   if (!bytes) {
@@ -253,14 +216,12 @@ int Run(int argc, char** argv) {
 
   quilar::accuracy::ProgressLine progress(STDERR_FILENO);
   if (progress.shown()) {
-    progress_shown = true;
     a.options.progress = [&progress](const std::vector<quilar::accuracy::StudyRun>& runs) {
       progress.Show(runs);
     };
   }
   const quilar::accuracy::Study study = quilar::accuracy::StudyAccuracy(*bytes, a.options, a.path);
   progress.Clear();
-  progress_shown = false;
 
   const std::string report = a.summary ? quilar::accuracy::StudySummary(study) + "\n"
                                        : quilar::accuracy::StudyReport(study);

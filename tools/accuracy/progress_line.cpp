@@ -5,16 +5,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "results/write_all.h"
+
 namespace quilar::accuracy {
 namespace {
 
-void WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) return;  // a terminal that is gone takes no progress
-    done += static_cast<std::size_t>(n);
-  }
+// A terminal that is gone takes no progress.
+void Put(int fd, const std::string& text) {
+  int error = 0;
+  WriteAll(fd, text, error);
 }
 
 std::string Name(const StudyRun& run) {
@@ -53,13 +52,13 @@ ProgressLine::ProgressLine(int fd) : fd_(fd), shown_(isatty(fd) == 1) {}
 
 void ProgressLine::Show(const std::vector<StudyRun>& runs) {
   if (!shown_) return;
-  WriteAll(fd_, "\r\033[Kquilar-accuracy: " + ProgressText(runs));
+  Put(fd_, "\r\033[Kquilar-accuracy: " + ProgressText(runs));
   drawn_ = true;
 }
 
 void ProgressLine::Clear() {
   if (!shown_ || !drawn_) return;
-  WriteAll(fd_, "\r\033[K");
+  Put(fd_, "\r\033[K");
   drawn_ = false;
 }
 
