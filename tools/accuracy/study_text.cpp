@@ -380,9 +380,18 @@ std::string StudySummary(const Study& s) {
     case Convergence::kAgreed:
       seen = "the grids agree";
       break;
-    case Convergence::kFirstOrder:
+    case Convergence::kFirstOrder: {
       seen = "first order seen";
+      std::size_t from = e.orders.size();
+      while (from > 0 && e.orders[from - 1] >= kFirstOrderLow &&
+             e.orders[from - 1] <= kFirstOrderHigh) {
+        --from;
+      }
+      if (from > 0 && from < e.orders.size()) {
+        seen += " from " + std::to_string(s.runs[s.grids[from]].layers) + " layers";
+      }
       break;
+    }
     case Convergence::kOrderUnchecked:
       seen = "first order assumed";
       break;
