@@ -15,18 +15,7 @@ std::vector<ParameterValue> ReadParameters(std::string_view bytes) {
   std::vector<ParameterValue> values;
   for (const ParameterInfo& parameter : Parameters()) {
     LookupTrace trace;
-    LookupStatus status = LookupStatus::kNotFound;
-    switch (parameter.kind) {
-      case ParameterKind::kText:
-        status = LookupText(file, parameter.key, state.*parameter.text, &trace);
-        break;
-      case ParameterKind::kInteger:
-        status = LookupInteger(file, parameter.key, state.*parameter.integer, &trace);
-        break;
-      case ParameterKind::kReal:
-        status = LookupReal(file, parameter.key, state.*parameter.real, &trace);
-        break;
-    }
+    const LookupStatus status = LookupParameter(file, parameter, state, &trace);
     ParameterValue value;
     value.key = parameter.key;
     value.kind = parameter.kind;

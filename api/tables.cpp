@@ -6,6 +6,7 @@
 #include "model/model_state.h"
 #include "params/parameter_set.h"
 #include "results/column_list.h"
+#include "results/result_table.h"
 #include "run/run_driver.h"
 
 namespace quilar {
@@ -24,6 +25,7 @@ std::string LabelsOf(const ParameterInfo& parameter) {
 }
 
 static_assert(kFewestLayers == kMinLayers && kMostLayers == kMaxLayers);
+static_assert(kResultLabelWidth == std::tuple_size_v<Label>);
 
 }  // namespace
 
