@@ -54,7 +54,9 @@ class Run:
     def _wide_values(self):
         """The values, shape (print times, columns), each column contiguous."""
         if self._values is None:
-            self._values = self._result.file_values().T
+            values = self._result.file_values().T
+            values.flags.writeable = False  # shared by every frame made from it
+            self._values = values
         return self._values
 
     @property
@@ -68,14 +70,14 @@ class Run:
             columns = columns.rename(columns={"index": "layer"}).set_index("name")
             columns["layer"] = columns["layer"].astype("int64")
             self._columns = columns
-        return self._columns
+        return self._columns.copy()
 
     @property
     def table(self):
         """One row per print time, one column per variable, named as quilar-table names
         them ("TIME", "V-pot", "XL(3)", "LI_2", "XL(10)_2")."""
         return pd.DataFrame(self._wide_values(), columns=self.columns.index.rename(None),
-                            copy=False)
+                            copy=True)
 
     def long(self):
         """The tidy form, as quilar-table --long writes it: one row per print time and

@@ -98,3 +98,14 @@ def test_the_result_name_argument_names_the_file_when_FILE_is_blank(tmp_path):
     run = quilar.run(quilar.Parameters(text=read(EXAMPLE).replace(b"potassium.r", b"           ")),
                      name="mine.r")
     assert run.result_name == "mine.r"
+
+
+def test_a_frame_changed_by_its_user_leaves_the_run_as_it_was():
+    run = quilar.run(EXAMPLE)
+    table = run.table
+    table.iloc[0, 0] = 99.0
+    table["TOTRT"] *= 1000
+    run.long().loc[0, "value"] = 99.0
+    run.columns.loc["TIME", "unit"] = "min"
+    assert run.table["TIME"][0] == 0.0 and run.table["TOTRT"].iloc[-1] < 0.01
+    assert run.long().loc[0, "value"] == 0.0 and run.columns.loc["TIME", "unit"] == "s"
