@@ -19,7 +19,9 @@ STEPS_WORKLOAD = os.path.join(SOURCE, "bench", "workloads", "w3_steps", "Quifile
 
 # The recorded runs' own comparison rules (the banner's free credit lines).
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
-from run_cases import mask_credits  # noqa: E402
+import run_cases  # noqa: E402
+
+mask_credits = run_cases.mask_credits
 
 
 def read(path):

@@ -3,7 +3,6 @@ the record the program reads, in a text it reads back as exactly that value,
 every other byte kept; a value the columns cannot hold is refused with the
 nearest values that fit."""
 
-import os
 import subprocess
 
 import pytest

@@ -9,7 +9,7 @@ import pandas as pd
 import pytest
 
 import quilar
-from conftest import EXAMPLE, DATA, QUILAR_TABLE, program_run, quilar_table, read
+from conftest import DATA, EXAMPLE, program_run, quilar_table, read
 
 
 def test_a_run_of_the_example_gives_the_programs_console_and_result_file(tmp_path):
