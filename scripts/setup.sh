@@ -6,9 +6,11 @@
 #   scripts/setup.sh tools  the companion tools too (quilar-report's matplotlib)
 #   scripts/setup.sh test   everything the test command builds and runs
 #   scripts/setup.sh bench  the benchmarks (Google Benchmark)
+#   scripts/setup.sh web    build the page and test it in a browser (web/)
 #
 # Several purposes may be given at once. Packages already installed are left
-# as they are.
+# as they are. For the page (web and test) the page's npm packages are then
+# installed into web/node_modules with npm ci, from web/package-lock.json.
 set -euo pipefail
 
 run=(g++ cmake make)
@@ -19,16 +21,29 @@ tools=("${run[@]}" python3 python3-matplotlib)
 # fuzz targets are built by clang with its libFuzzer runtime (fuzz/run.sh).
 test=("${tools[@]}" libgtest-dev libgmock-dev python3-pil chromium parallel clang libclang-rt-dev)
 bench=("${run[@]}" libbenchmark-dev python3)
+# The page: the core compiled by emscripten, with fast_float and Dragonbox
+# for what emscripten's C++ library lacks (web/wasm/library_gaps.h); node for
+# the page's build and tests, chromium for the browser tests.
+web=(emscripten libfast-float-dev libdragonbox-dev nodejs chromium)
+test+=("${web[@]}")
 
 packages=()
+page=0
 for purpose in "${@:-test}"; do
   case "$purpose" in
     run) packages+=("${run[@]}") ;;
     tools) packages+=("${tools[@]}") ;;
-    test) packages+=("${test[@]}") ;;
+    test)
+      packages+=("${test[@]}")
+      page=1
+      ;;
     bench) packages+=("${bench[@]}") ;;
+    web)
+      packages+=("${web[@]}")
+      page=1
+      ;;
     *)
-      echo "setup.sh: unknown purpose '$purpose' (run, tools, test or bench)" >&2
+      echo "setup.sh: unknown purpose '$purpose' (run, tools, test, bench or web)" >&2
       exit 2
       ;;
   esac
@@ -44,4 +59,20 @@ if ((${#missing[@]})); then
   if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq "${missing[@]}"
+fi
+
+if ((page)); then
+  # Debian's node comes without npm; a node of another origin may bring its own.
+  if ! command -v npm >/dev/null; then
+    if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+    $SUDO apt-get update -qq
+    $SUDO apt-get install -y -qq npm
+  fi
+  # The page's npm packages as the lock file pins them; again only when the
+  # lock file has changed since. No install scripts: none is needed.
+  web_dir="$(cd "$(dirname "$0")/../web" && pwd)"
+  if ! cmp -s "$web_dir/package-lock.json" "$web_dir/node_modules/.installed-lock.json"; then
+    (cd "$web_dir" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+    cp "$web_dir/package-lock.json" "$web_dir/node_modules/.installed-lock.json"
+  fi
 fi
