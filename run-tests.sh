@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds QUILAR with warnings as errors and runs every test, twice: as released,
-# and under AddressSanitizer and UndefinedBehaviorSanitizer (no recovery); runs
+# and under AddressSanitizer and UndefinedBehaviorSanitizer (no recovery); builds
+# the page (web/) and tests it under node and in a headless chromium; runs
 # the recorded runs in threads under ThreadSanitizer; then fuzzes every fuzz
 # target for a short while (FUZZ_SECONDS, default 60).
 set -euo pipefail
@@ -11,6 +12,11 @@ jobs=$(nproc)
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DQUILAR_WERROR=ON >/dev/null
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test --output-on-failure -j "$jobs"
+
+# The page: the core in WebAssembly, the recorded runs through it under node
+# and in Debian's chromium, and a user's path through the page (web/).
+web/build.sh build-web
+web/test.sh build-web
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILAR_WERROR=ON \
   -DQUILAR_SANITIZE=ON >/dev/null

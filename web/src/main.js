@@ -143,7 +143,7 @@ async function start() {
       delete answer.values;
       return answer;
     },
-    profilePrintTime: () => panels.find((p) => p.panel.id === "profile").instance.printTime,
+    workersStarted: () => runner.workersStarted,
   };
 }
 

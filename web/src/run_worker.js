@@ -11,12 +11,14 @@ export class RunWorker {
     this.url = URL.createObjectURL(new Blob([code], { type: "text/javascript" }));
     this.nextId = 1;
     this.current = null;
+    this.workersStarted = 0;
     this.queue = Promise.resolve();
     this.start();
   }
 
   start() {
     this.worker = new Worker(this.url);
+    ++this.workersStarted;
     this.ready = new Promise((resolve, reject) => {
       this.worker.onmessage = (event) => {
         const message = event.data;

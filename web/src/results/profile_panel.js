@@ -74,11 +74,7 @@ addResultPanel({
         slider.value = String(slider.dataset.rows === String(t.rows) ? Math.min(keep, last) : last);
         slider.dataset.rows = String(t.rows);
         draw();
-      },
-      // For the tests: the print time shown.
-      get printTime() {
-        return Number(slider.value);
-      },
+      }
     };
   },
 });

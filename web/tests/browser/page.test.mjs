@@ -88,6 +88,15 @@ describe("a user's path through the page", () => {
     assert.match(message, /FORMAT OF INPUT FILE NOT OK/);
     assert.equal(await page.getAttribute('tr[data-key="SWC"]', "class"), "parameter stopped");
     assert.match(await page.textContent('tr[data-key="SWC"]'), /1\.5/);
+
+    // A fault is told by its kind and where it came.
+    const faulty = text.replace(/^SWC      1\.5$/m, "SWC      7").replace(/^LI       1\.0$/m, "LI       0.0");
+    await page.fill("#raw-file", faulty);
+    await page.click("#run");
+    assert.equal((await nextRun(page, runs + 1)).outcome, "arithmetic fault");
+    const fault = await page.textContent("#outcome");
+    assert.match(fault, /arithmetic fault: division by zero/);
+    assert.match(fault, /layer grid.*LI is 0/);
     assert.deepEqual(problems, []);
     await context.close();
   });
@@ -100,6 +109,7 @@ describe("a user's path through the page", () => {
     await page.waitForFunction(() => parseFloat(document.getElementById("progress-bar").style.width) > 0);
     const first = await width();
     await page.waitForFunction((w) => parseFloat(document.getElementById("progress-bar").style.width) > w, first);
+    const workers = await page.evaluate(() => window.quilarPage.workersStarted());
     const cancelled = await page.evaluate(async (n) => {
       const started = performance.now();
       document.getElementById("cancel").click();
@@ -109,10 +119,20 @@ describe("a user's path through the page", () => {
     assert.equal(cancelled.outcome, "error");
     assert.ok(cancelled.ms < 1000, `Cancel took ${cancelled.ms} ms`);
     assert.match(await page.textContent("#outcome"), /Cancelled/);
-    // The next run has a worker again.
-    await page.setInputFiles("#file-input", workload("w1_default"));
+    // The worker of the long run was ended and a fresh one started.
+    assert.equal(await page.evaluate(() => window.quilarPage.workersStarted()), workers + 1);
+    // The next run has a worker again; a file dropped on the page opens.
+    const dropped = fs.readFileSync(workload("w1_default")).toString("latin1");
+    await page.evaluate((bytes) => {
+      const file = new File([Uint8Array.from(bytes, (c) => c.charCodeAt(0))], "Quifile.dat");
+      const transfer = new DataTransfer();
+      transfer.items.add(file);
+      window.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, cancelable: true }));
+    }, dropped);
     const again = await nextRun(page, runs + 1);
     assert.equal(again.outcome, "normal end");
+    assert.equal(await page.evaluate(() => window.quilarPage.state.bytes), dropped);
+    assert.match(await page.textContent("#outcome"), /"w1\.out"/);
     assert.deepEqual(problems, []);
     await context.close();
   });
