@@ -15,10 +15,6 @@
 namespace quilar {
 namespace {
 
-constexpr std::size_t kSkippedColumns = 9;
-constexpr std::size_t kRealWidth = 7;
-constexpr std::size_t kIntegerWidth = 9;
-constexpr std::size_t kTextWidth = 12;
 constexpr std::size_t kLongestKey = 6;
 
 std::size_t FieldWidth(ParameterKind kind) {

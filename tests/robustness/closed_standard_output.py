@@ -25,16 +25,21 @@ def main():
                                stdin=subprocess.DEVNULL)
         expected = folder.read("result.out")
         os.remove(folder.file("result.out"))
-        for how, command in (("closed", "exec \"$0\" >&-"),
-                             ("read by nobody", "exec \"$0\" | true")):
-            done = subprocess.run(["sh", "-c", command, quilar], cwd=folder.path,
-                                  capture_output=True, stdin=subprocess.DEVNULL)
+        for how in ("closed", "read by nobody"):
+            if how == "closed":
+                done = subprocess.run(["sh", "-c", "exec \"$0\" >&-", quilar], cwd=folder.path,
+                                      capture_output=True, stdin=subprocess.DEVNULL)
+            else:
+                # A pipe whose reading end is closed before the run starts.
+                read_end, write_end = os.pipe()
+                os.close(read_end)
+                done = subprocess.run([quilar], cwd=folder.path, stdout=write_end,
+                                      stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+                os.close(write_end)
             status = done.returncode
-            if how == "read by nobody":
-                status = 1 if b"cannot write standard output" in done.stderr else status
             if plain.returncode != 0:
                 problems.append("the plain run failed")
-            if how == "closed" and status != 1:
+            if status != 1:
                 problems.append("%s: exit status %d, not 1" % (how, status))
             if b"cannot write standard output" not in done.stderr:
                 problems.append("%s: standard error %r" % (how, done.stderr))

@@ -8,6 +8,7 @@
 #include "run/run_driver.h"
 #include "textio/free_form.h"
 #include "textio/record_text.h"
+#include "tools/check/conventions_text.h"
 #include "tools/check/derivation_text.h"
 #include "tools/check/record_fields.h"
 
@@ -207,6 +208,12 @@ void PrintForecast(const Check& c) {
        (loop.end == LoopForecast::End::kCapped ? " (ESTIMATE)" : ""));
 }
 
+void PrintConventions(const Check& c) {
+  Line("");
+  Line("Conventions of the model");
+  for (const std::string& line : ConventionLines(c.state, c.derived)) Line("  " + line);
+}
+
 void PrintOutcome(const Check& c) {
   Line("");
   Line("Outcome");
@@ -246,6 +253,7 @@ void PrintReport(const std::string& path, const Check& c) {
     for (const Warning& w : c.warnings) Line("  line " + std::to_string(w.line) + ": " + w.text);
     if (c.more_warnings > 0) Line("  ... and " + std::to_string(c.more_warnings) + " more");
     PrintForecast(c);
+    PrintConventions(c);
   }
   PrintOutcome(c);
 }

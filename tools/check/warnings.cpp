@@ -2,13 +2,45 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
+#include "params/parameter_writer.h"
 #include "textio/record_text.h"
 #include "tools/check/derivation_text.h"
 #include "tools/check/record_fields.h"
 
 namespace quilar::check {
 namespace {
+
+// What a real without a decimal point stands for when read as an everyday
+// number (the digits a whole number, then the exponent): "12345-5" 0.12345,
+// "1234567" 1234567, "15E3" 15000; and the text that makes the program read
+// it, written by the program's own writer, or the nearest values that fit the
+// seven columns where none does.
+std::string WholeNumberAdvice(const std::string& collected) {
+  const std::size_t exponent = collected.find_first_of("EeDd+-", 1);
+  std::string everyday = collected.substr(0, exponent);
+  if (exponent != std::string::npos) {
+    const bool letter =
+        std::string_view("EeDd").find(collected[exponent]) != std::string_view::npos;
+    everyday.append("e").append(collected.substr(letter ? exponent + 1 : exponent));
+  }
+  const double meant = std::strtod(everyday.c_str(), nullptr);
+  const FieldText field = RealFieldText(meant);
+  std::string advice;
+  if (field.ok) {
+    advice.append("write ").append(QuotedText(field.text)).append(" for ").append(RealText(meant));
+    return advice;
+  }
+  advice.append("no text of the seven columns reads ").append(RealText(meant));
+  if (field.has_below && field.has_above) {
+    advice.append("; the nearest values that fit are ").append(RealText(field.below));
+    advice.append(" (").append(QuotedText(field.below_text)).append(") and ");
+    advice.append(RealText(field.above)).append(" (").append(QuotedText(field.above_text));
+    advice.append(")");
+  }
+  return advice;
+}
 
 constexpr char kEndOfFileMark = 26;
 
@@ -109,13 +141,9 @@ class Collector {
       if (collected.empty()) {
         Add(r.line, "columns " + range + " hold no value: " + key + " reads 0");
       } else if (r.parameter->kind == ParameterKind::kReal && HasImpliedDecimals(collected)) {
-        const std::size_t exponent = collected.find_first_of("EeDd+-", 1);
-        const std::string meant = collected.substr(0, exponent) + ".0" +
-                                  (exponent == std::string::npos ? "" : collected.substr(exponent));
         Add(r.line, "the real " + QuotedText(collected) +
                         " has no decimal point, so its last four digits are decimals: " + key +
-                        " reads " + ValueText(r) + " (write " + QuotedText(meant) +
-                        " for the whole number)");
+                        " reads " + ValueText(r) + " (" + WholeNumberAdvice(collected) + ")");
       }
     }
     BeyondFieldTraps(r, field);

@@ -339,18 +339,7 @@ void LookUpAll(const char* path) {
   std::vector<Outcome> outcomes;
   for (const quilar::ParameterInfo& parameter : quilar::Parameters()) {
     quilar::LookupTrace trace;
-    LookupStatus status = LookupStatus::kNotFound;
-    switch (parameter.kind) {
-      case ParameterKind::kText:
-        status = quilar::LookupText(file, parameter.key, state.*parameter.text, &trace);
-        break;
-      case ParameterKind::kInteger:
-        status = quilar::LookupInteger(file, parameter.key, state.*parameter.integer, &trace);
-        break;
-      case ParameterKind::kReal:
-        status = quilar::LookupReal(file, parameter.key, state.*parameter.real, &trace);
-        break;
-    }
+    const LookupStatus status = quilar::LookupParameter(file, parameter, state, &trace);
     outcomes.push_back({status, trace.line_number});
   }
   quilar::CloseParameterFile(file);

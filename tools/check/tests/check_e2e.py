@@ -248,6 +248,36 @@ def check_estimates():
                "FINTIM %s: the estimate of print times: %r" % (fintim, done.stdout[-600:]))
 
 
+def check_advice():
+    # The advice for a real without a decimal point is a text that fits the
+    # seven columns and reads back as the everyday number meant, or, where none
+    # fits, the nearest values that do, each with a text that reads back so.
+    cases = [("12345-5", 0.12345), ("15E3", 15000.0), ("5", 5.0), ("1234567", None)]
+    for written, meant in cases:
+        done = check_alone(with_records({"IMAX": "IMAX     " + written}))
+        advice = re.search(r"has no decimal point.*? reads \S+ \((.*)\)$", done.stdout, re.M)
+        expect(advice is not None, "advice for %s: none in %r" % (written, done.stdout[-400:]))
+        if advice is None:
+            continue
+        offered = re.findall(r'(\S+) \("([^"]+)"\)', advice.group(1))
+        texts = re.findall(r'write "([^"]+)" for (\S+)', advice.group(1))
+        if meant is None:
+            expect("no text of the seven columns reads 1234567" in advice.group(1) and
+                   len(offered) == 2, "advice for %s: %r" % (written, advice.group(1)))
+            pairs = [(text, float(value)) for value, text in offered]
+        else:
+            expect(texts and float(texts[0][1]) == meant, "advice for %s: %r" %
+                   (written, advice.group(1)))
+            pairs = [(texts[0][0], meant)] if texts else []
+        for text, value in pairs:
+            expect(len(text) <= 7, "advice for %s: %r is wider than the field" % (written, text))
+            back = check_alone(with_records({"IMAX": "IMAX     " + text}))
+            shown = re.search(r"^  IMAX +.*\n +columns .*: value (\S+)", back.stdout, re.M)
+            expect(shown and float(shown.group(1)) == value,
+                   "advice for %s: %r reads %s, not %r" % (written, text,
+                                                           shown and shown.group(1), value))
+
+
 def session_members(sid):
     members = []
     for entry in os.listdir("/proc"):
@@ -297,6 +327,7 @@ def main():
         check_traps()
         check_endings()
         check_estimates()
+        check_advice()
         check_killed()
         check_fifo()
     finally:

@@ -14,8 +14,7 @@ import tempfile
 
 from .run_folders import RUN_FILES
 
-# The keys quilar looks up only under a switch, and that switch.
-UNREAD_WHEN_NOT = {"B": "SWE is 2", "DE": "SWF is 0"}
+import quilar_tables
 
 ROWS_AT_A_TIME = 2000
 
@@ -85,7 +84,7 @@ def _compare(row, settings, base, generated):
 def plan_runs(base_path, base, table, reader):
     """(plans, unread) for every row of table, base being the lookups of the
     base file: unread maps a swept key that quilar does not read with the
-    row's switches (see UNREAD_WHEN_NOT) to the number of rows in which it is
+    row's switches (quilar_tables.read_condition) to the number of rows in which it is
     not read."""
     errors, plans = [], []
     unread = collections.Counter()

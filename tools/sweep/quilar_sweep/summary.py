@@ -2,7 +2,8 @@
 uptake and where its result file is.
 
 The final uptake is the last value of the TOTRT line of the run's result file
-(a 12-character label, then one 15-character field per print time), written as
+(a label, then one field per print time, of the widths the program's tables
+give), written as
 the shortest decimal that gives the same number back. A run under way in its
 folder, or one whose folder holds another parameter file, has not finished.
 
@@ -17,11 +18,11 @@ import csv
 import os
 import re
 
+import quilar_tables
+
 from .run_folders import folder_state, result_path
 
 SUMMARY = "summary.csv"
-LABEL_WIDTH = 12
-FIELD_WIDTH = 15
 
 # The runs that have not finished (of them, those under way in their folders)
 # and those that ended with another exit status than 0.
@@ -33,15 +34,17 @@ _NUMBER = re.compile(r"[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?")
 
 def final_totrt(path):
     """The last TOTRT value of the result file at path, or None."""
+    layout = quilar_tables.load()["result_file"]
+    label_width, field_width = layout["label_width"], layout["field_width"]
     try:
         with open(path, "rb") as f:
             for line in f:
                 line = line.rstrip(b"\r\n")
-                if line[:LABEL_WIDTH].rstrip(b" ") == b"TOTRT":
-                    body = line[LABEL_WIDTH:]
-                    if len(body) < FIELD_WIDTH or len(body) % FIELD_WIDTH:
+                if line[:label_width].rstrip(b" ") == b"TOTRT":
+                    body = line[label_width:]
+                    if len(body) < field_width or len(body) % field_width:
                         return None
-                    return float(body[-FIELD_WIDTH:])
+                    return float(body[-field_width:])
     except (OSError, ValueError):
         return None
     return None

@@ -216,6 +216,8 @@ class NewUser(SweepTestCase):
         alone = os.path.realpath(self.path("alone"))
         os.makedirs(alone)
         shutil.copy(SWEEP, alone)
+        for tables in ("quilar_tables.py",):  # the sweep's own files, without its helpers
+            shutil.copy(os.path.join(os.path.dirname(SWEEP), tables), alone)
         shutil.copytree(os.path.join(os.path.dirname(SWEEP), "quilar_sweep"),
                         os.path.join(alone, "quilar_sweep"))
         rows = [
