@@ -28,7 +28,6 @@
 #include <string_view>
 #include <vector>
 
-#include "params/parameter_writer.h"
 #include "quilar/quilar.h"
 #include "textio/record_text.h"
 #include "tools/check/check_run.h"
