@@ -112,6 +112,10 @@ export class ParameterForm {
     if (answer.ok) {
       row.refusal = null;
       row.input.classList.remove("refused");
+      // The field as written ("6.E-7" for 6.0E-7), so that leaving the field
+      // afterwards changes nothing more.
+      row.input.value = answer.field.replace(/ +$/, "");
+      if (answer.bytes === this.state.bytes) return this.show();
       const started = performance.now();
       this.state.setBytes(answer.bytes, "form");
       this.onEdited?.(row.p.key, started);

@@ -53,6 +53,11 @@ describe("a user's path through the page", () => {
     const run = await nextRun(page, runs);
     assert.equal(run.outcome, "normal end");
     assert.match(await page.inputValue("#raw-file"), /^IMAX     6\.E-7$/m);
+    assert.equal(await page.inputValue('input[name="IMAX"]'), "6.E-7");
+    // Leaving the field starts no second run.
+    await page.focus('input[name="KM"]');
+    await page.waitForTimeout(300);
+    assert.equal(await page.evaluate(() => window.quilarPage.timings.length), runs + 1);
     assert.notEqual(await uptakePixels(page), chartBefore, "the uptake chart did not change");
 
     const quifile = await download(page, "#download-quifile");
