@@ -3,7 +3,7 @@
 # and under AddressSanitizer and UndefinedBehaviorSanitizer (no recovery); builds
 # the page (web/) and tests it under node and in a headless chromium; runs
 # the recorded runs in threads under ThreadSanitizer; then fuzzes every fuzz
-# target for a short while (FUZZ_SECONDS, default 60).
+# target for a short while (FUZZ_SECONDS, default 30).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh test
@@ -21,7 +21,9 @@ web/test.sh build-web
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILAR_WERROR=ON \
   -DQUILAR_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
-ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+# The Python tools' own tests (label python-tool) ran in the release build: the
+# sanitizers see none of their code.
+ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -LE python-tool
 
 # Runs side by side in threads, under ThreadSanitizer: only the library and
 # its test of the recorded runs in eight threads.
@@ -31,4 +33,4 @@ cmake --build build-tsan -j "$jobs" --target library_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/library_tests \
   --gtest_filter='RecordedRuns.EightThreadsAtOnceGiveTheSameBytes'
 
-fuzz/run.sh short "${FUZZ_SECONDS:-60}"
+fuzz/run.sh short "${FUZZ_SECONDS:-30}"

@@ -54,7 +54,7 @@ void CheckSource(const char* path, const std::string_view* bytes, Follow follow,
     c.looped = follow == Follow::kStepLoop;
   }
   if (c.looped) {
-    c.loop = FollowStepLoop(run);
+    c.loop = FollowStepLoop(run, c.max_layer_passes);
     if (c.loop.end == LoopForecast::End::kFault || c.loop.end == LoopForecast::End::kRunFailure) {
       const RunEnd& end = c.loop.run_end;
       TakeEnd(end,

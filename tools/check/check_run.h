@@ -35,6 +35,9 @@ struct Check {
   bool looped = false;      // the step loop was followed
   LoopForecast loop;
 
+  // How far the step loop is followed (passes times layers); estimated beyond.
+  std::int64_t max_layer_passes = kMaxLayerPasses;
+
   Outcome outcome = Outcome::kStarts;
   std::string words;  // the program's own words for a stop or a failure
   std::string where;  // where in the run it comes
