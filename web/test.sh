@@ -7,18 +7,19 @@
 #      build, and its CSV against quilar-table's;
 #   3. in Debian's chromium, headless: every recorded run through the page's
 #      worker, and a user's path through the page (edit, run, charts,
-#      downloads, a stop, Cancel), with a screenshot kept as an artifact
+#      downloads, a stop, Cancel, the grid's accuracy), with a screenshot kept as an artifact
 #      (build-web/artifacts/page.png).
 #
 #   web/test.sh [BUILD_FOLDER]      # default build-web of the checkout
 #
-# The comparisons run the native programs: QUILAR and QUILAR_TABLE (default
-# build-test/run/quilar and build-test/tools/table/quilar-table).
+# The comparisons run the native programs: QUILAR, QUILAR_TABLE and
+# QUILAR_ACCURACY (default build-test/run/quilar, build-test/tools/table/
+# quilar-table and build-test/tools/accuracy/quilar-accuracy).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
 export QUILAR_WEB_BUILD="$(realpath -m "${1:-$root/build-web}")"
-for program in QUILAR QUILAR_TABLE; do
+for program in QUILAR QUILAR_TABLE QUILAR_ACCURACY; do
   if [ -n "${!program:-}" ]; then export "$program=$(realpath -m "${!program}")"; fi
 done
 

@@ -69,6 +69,13 @@ export function engineApi(module) {
       return withBytes([bytes, keyBytes, textBytes], ([at, k, t]) =>
         take(module._qw_set(at, bytes.length, k, keyBytes.length, t, textBytes.length)));
     },
+    // The estimated error of the grid of the parameter file (Uint8Array) for a
+    // relative tolerance: { exit_status, within_tolerance, summary, report,
+    // runs: [{ role, layers, ftd, delta, outcome, seconds, passes, thickness,
+    // root_radius, totrt }] } (quilar-accuracy's study, one run at a time).
+    accuracy(bytes, tolerance) {
+      return withBytes([bytes], ([at]) => take(module._qw_accuracy(at, bytes.length, tolerance)));
+    },
     // A run: { source, bytes, argument, answers } with bytes, argument and
     // answers as Uint8Array (argument and answers may be null). The module
     // calls onProgress(passes, time, finalTime, consoleBytes) while it runs.

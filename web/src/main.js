@@ -18,6 +18,7 @@ import "./results/uptake_panel.js";
 import "./results/profile_panel.js";
 import "./results/balance_panel.js";
 import "./results/summary_panel.js";
+import "./results/accuracy_panel.js";
 
 const $ = (id) => document.getElementById(id);
 
@@ -30,7 +31,7 @@ function showStartupFailure(error) {
   $("page").hidden = true;
 }
 
-function buildResultPanels(state) {
+function buildResultPanels(state, runner) {
   const container = $("result-panels");
   const shown = [];
   for (const panel of resultPanels()) {
@@ -46,7 +47,7 @@ function buildResultPanels(state) {
     body.className = "panel-body";
     box.append(title, about, body);
     container.append(box);
-    shown.push({ panel, instance: panel.create(body, state) });
+    shown.push({ panel, instance: panel.create(body, state, runner) });
   }
   return shown;
 }
@@ -68,7 +69,7 @@ async function start() {
     if (key) form?.reveal(key);
     raw.selectLine(line);
   };
-  const panels = buildResultPanels(state);
+  const panels = buildResultPanels(state, runner);
   new Downloads(state, $("downloads"));
 
   const controls = new RunControls(

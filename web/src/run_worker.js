@@ -61,12 +61,22 @@ export class RunWorker {
   // A run of `request` (engine_api.js's run); resolves with the engine's
   // answer, rejects with { cancelled: true } when cancelled.
   run(request, onProgress) {
+    return this.ask("run", request, onProgress);
+  }
+
+  // The accuracy study of the parameter file `bytes` (Uint8Array) for a
+  // relative tolerance (engine_api.js's accuracy); cancelled like a run.
+  accuracy(bytes, tolerance) {
+    return this.ask("accuracy", { bytes, tolerance }, null);
+  }
+
+  ask(type, request, onProgress) {
     const next = this.queue.then(() => this.ready).then(
       () =>
         new Promise((resolve, reject) => {
           const id = this.nextId++;
           this.current = { id, resolve, reject, onProgress };
-          this.worker.postMessage({ type: "run", id, request });
+          this.worker.postMessage({ type, id, request });
         }),
     );
     this.queue = next.catch(() => {});

@@ -1,6 +1,7 @@
 // Where the tests find what the builds made: the single-file engine and the
 // page's folder (QUILAR_WEB_BUILD, default build-web of the checkout), and the
-// native programs to compare with (QUILAR and QUILAR_TABLE, default those of
+// native programs to compare with (QUILAR, QUILAR_TABLE and QUILAR_ACCURACY,
+// default those of
 // the test command's build, build-test), and where the artifacts go
 // (QUILAR_WEB_ARTIFACTS, default build-web/artifacts).
 
@@ -25,4 +26,5 @@ function program(variable, relative) {
 
 export const nativeQuilar = () => program("QUILAR", "run/quilar");
 export const nativeTable = () => program("QUILAR_TABLE", "tools/table/quilar-table");
+export const nativeAccuracy = () => program("QUILAR_ACCURACY", "tools/accuracy/quilar-accuracy");
 export const workload = (name) => path.join(checkout, "bench", "workloads", name, "Quifile.dat");

@@ -5,7 +5,7 @@ import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { nativeQuilar, nativeTable } from "./built_files.mjs";
+import { nativeAccuracy, nativeQuilar, nativeTable } from "./built_files.mjs";
 
 // Runs quilar on the parameter file's bytes (a Buffer); returns its exit
 // status, console and the files it wrote, by name.
@@ -31,6 +31,18 @@ export function tableCsv(resultFile) {
     const file = path.join(folder, "result");
     fs.writeFileSync(file, resultFile);
     return execFileSync(nativeTable(), [file]);
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+// quilar-accuracy's report on the parameter file's bytes (a Buffer), as text.
+export function accuracyReport(quifile) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "quilar-web-"));
+  try {
+    const file = path.join(folder, "Quifile.dat");
+    fs.writeFileSync(file, quifile);
+    return spawnSync(nativeAccuracy(), ["--jobs", "1", file]).stdout.toString("latin1");
   } finally {
     fs.rmSync(folder, { recursive: true, force: true });
   }

@@ -30,6 +30,8 @@
 
 #include "quilar/quilar.h"
 #include "textio/record_text.h"
+#include "tools/accuracy/accuracy_study.h"
+#include "tools/accuracy/study_text.h"
 #include "tools/check/check_run.h"
 #include "web/wasm/json_writer.h"
 #include "web/wasm/table_csv.h"
@@ -428,6 +430,51 @@ Reply* Answer(Write&& write) {
   return reply.release();
 }
 
+const char* RoleName(quilar::accuracy::RunRole role) {
+  switch (role) {
+    case quilar::accuracy::RunRole::kGrid:
+      return "grid";
+    case quilar::accuracy::RunRole::kHalfFtd:
+      return "FTD halved";
+    case quilar::accuracy::RunRole::kHalfDelta:
+      return "DELTA halved";
+  }
+  return "grid";
+}
+
+// The accuracy study of the file, one run after the other in this thread (the
+// page's worker): the verdict, the report as quilar-accuracy prints it, and
+// every run with its layers, passes, time and final uptake.
+void WriteAccuracy(std::string_view bytes, double tolerance, quilar::web::JsonWriter& json) {
+  quilar::accuracy::StudyOptions options;
+  options.tolerance = tolerance;
+  options.jobs = 1;  // no threads in the page's module
+  const quilar::accuracy::Study study = quilar::accuracy::StudyAccuracy(bytes, options);
+  json.BeginObject();
+  json.Key("exit_status").Integer(study.exit_status);
+  json.Key("within_tolerance").Boolean(study.within_tolerance);
+  json.Key("summary").Bytes(quilar::accuracy::StudySummary(study));
+  json.Key("report").Bytes(quilar::accuracy::StudyReport(study));
+  json.Key("runs").BeginArray();
+  for (const quilar::accuracy::StudyRun& run : study.runs) {
+    if (run.state != quilar::accuracy::RunState::kDone) continue;
+    json.BeginObject();
+    json.Key("role").Bytes(RoleName(run.role));
+    json.Key("layers").Integer(run.layers);
+    json.Key("ftd").Real(run.ftd);
+    json.Key("delta").Real(run.delta);
+    json.Key("outcome").Bytes(quilar::OutcomeName(run.outcome));
+    json.Key("seconds").Real(run.seconds);
+    json.Key("passes").Integer(run.series.passes);
+    json.Key("thickness").Real(run.series.thickness);
+    json.Key("root_radius").Real(run.series.root_radius);
+    json.Key("totrt").Real(run.series.uptake.empty() ? 0.0 : run.series.uptake.back().uptake);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+}
+
 }  // namespace
 
 extern "C" {
@@ -477,6 +524,14 @@ EMSCRIPTEN_KEEPALIVE Reply* qw_run(int source, const char* bytes, int size, cons
   request.answers = Optional(answers, answers_size);
   return Answer(
       [&](quilar::web::JsonWriter& json, Reply& reply) { WriteRun(request, json, reply); });
+}
+
+// The estimated error of the file's grid (quilar-accuracy's study), for a
+// relative tolerance.
+EMSCRIPTEN_KEEPALIVE Reply* qw_accuracy(const char* bytes, int size, double tolerance) {
+  return Answer([&](quilar::web::JsonWriter& json, Reply&) {
+    WriteAccuracy(std::string_view(bytes, static_cast<std::size_t>(size)), tolerance, json);
+  });
 }
 
 EMSCRIPTEN_KEEPALIVE const char* qw_reply_text(const Reply* reply) { return reply->text.data(); }

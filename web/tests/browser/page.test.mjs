@@ -9,7 +9,7 @@ import path from "node:path";
 import { launchBrowser, nextRun, openPage } from "./browser.mjs";
 import { compareWithRecord, recordedRuns } from "../recorded_runs.mjs";
 import { artifactFolder, workload } from "../built_files.mjs";
-import { runNative, tableCsv } from "../native_runs.mjs";
+import { accuracyReport, runNative, tableCsv } from "../native_runs.mjs";
 
 let browser;
 before(async () => {
@@ -142,8 +142,37 @@ describe("a user's path through the page", () => {
     await context.close();
   });
 
+  test("the accuracy study of the example tells its grid's error as quilar-accuracy does", async () => {
+    const { page, context, problems } = await openPage(browser);
+    await page.click("#accuracy-start");
+    await page.waitForSelector("#accuracy-verdict:not([hidden])", { timeout: 60000 });
+    assert.match(await page.textContent("#accuracy-verdict"),
+                 /^estimated error \+16 % on 10 layers .*not within 1 %$/);
+    // The same study as the program's: its convergence lines are the same
+    // (the report's times are not).
+    const native = accuracyReport(Buffer.from(await page.evaluate(() => window.quilarPage.state.bytes), "latin1"));
+    const orders = (text) => text.split("\n").filter((line) => /observed order|extrapolat|estimated error of/.test(line));
+    const shown = await page.textContent("#panel-accuracy .accuracy-report");
+    assert.ok(orders(native).length >= 5);
+    assert.deepEqual(orders(shown), orders(native));
+    // Every grid of the native study, then the two step checks, one row each.
+    const grids = (native.match(/^ +\d+ +\d\.\d+e[-+]\d+ /gm) || []).length;
+    assert.ok(grids >= 3);
+    assert.equal(await page.$$eval("#panel-accuracy .accuracy-runs tr", (rows) => rows.length), 1 + grids + 2);
+
+    // A new run makes the study of the file before it go.
+    const runs = await page.evaluate(() => window.quilarPage.timings.length);
+    await page.click("#run");
+    await nextRun(page, runs);
+    assert.equal(await page.isHidden("#accuracy-verdict"), true);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
   test("the finished page, as a screenshot", async () => {
     const { page, context } = await openPage(browser);
+    await page.click("#accuracy-start");
+    await page.waitForSelector("#accuracy-verdict:not([hidden])", { timeout: 60000 });
     fs.mkdirSync(artifactFolder, { recursive: true });
     const file = path.join(artifactFolder, "page.png");
     await page.screenshot({ path: file, fullPage: true });
