@@ -63,6 +63,7 @@ async function start() {
     lineNumbers: $("line-numbers"),
     ruler: document.querySelector(".ruler"),
     warnings: $("warnings"),
+    conventions: $("conventions"),
   });
   let form = null;
   const showLine = (line, key) => {

@@ -1,7 +1,7 @@
 // The parameter file as it is, to read and to edit: a ruler of the columns
 // (keys from column 1, values from column 10), line numbers, and below it the
-// checker's warnings by line. An edit here becomes the file's bytes at once;
-// the form follows.
+// checker's warnings by line and its notes on the model's conventions. An edit
+// here becomes the file's bytes at once; the form follows.
 
 import { bytesOfEdit, editableText } from "./file_text.js";
 
@@ -23,6 +23,7 @@ export class RawEditor {
     this.textarea = elements.textarea;
     this.lineNumbers = elements.lineNumbers;
     this.warnings = elements.warnings;
+    this.conventions = elements.conventions;
     this.lineEnd = "\n";
     elements.ruler.textContent = ruler();
     this.textarea.addEventListener("input", () => this.edited());
@@ -56,6 +57,8 @@ export class RawEditor {
     this.lineNumbers.textContent = Array.from({ length: lines }, (_, i) => i + 1).join("\n");
     this.lineNumbers.scrollTop = this.textarea.scrollTop;
     this.showWarnings();
+    // The checker's lines on the model's conventions, with this file's values.
+    if (this.conventions) this.conventions.textContent = (this.state.check?.conventions ?? []).join("\n");
   }
 
   showWarnings() {

@@ -33,6 +33,7 @@
 #include "tools/accuracy/accuracy_study.h"
 #include "tools/accuracy/study_text.h"
 #include "tools/check/check_run.h"
+#include "tools/check/conventions_text.h"
 #include "web/wasm/json_writer.h"
 #include "web/wasm/table_csv.h"
 
@@ -177,6 +178,9 @@ void WriteCheck(std::string_view bytes, quilar::web::JsonWriter& json) {
   }
   json.EndArray();
   json.Key("more_warnings").Integer(static_cast<std::int64_t>(c.more_warnings));
+  json.Key("conventions").BeginArray();
+  for (const std::string& line : check::ConventionLines(c.state, c.derived)) json.Bytes(line);
+  json.EndArray();
   json.EndObject();
 }
 

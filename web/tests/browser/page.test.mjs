@@ -70,6 +70,13 @@ describe("a user's path through the page", () => {
     assert.ok(result.equals(native.files["potassium.r"]), "the result file differs from the program's");
     assert.ok(csv.equals(tableCsv(result)), "the CSV differs from quilar-table's");
 
+    // The checker's notes on the model's conventions, with the file's values.
+    await page.click(".conventions summary");
+    const conventions = await page.textContent("#conventions");
+    assert.match(conventions, /^DE {6}multiplies the gradient of the concentration in solution XLC/);
+    assert.match(conventions, /here: DE = 2\.621e-07 cm2\/s; DL x T x FL = 1\.782e-06 cm2\/s, B = 6\.8 times more/);
+    assert.match(conventions, /"15E3" reads 1\.5/);
+
     // The profile's slider moves over the print times.
     await page.$eval('#panel-profile input[type="range"]', (slider) => {
       slider.value = "3";
