@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds QUILAR with warnings as errors and runs every test, twice: as released,
+# Builds QUILAR with warnings as errors and runs every test (the Python
+# module's pytest and the R package's testthat among them), twice: as released,
 # and under AddressSanitizer and UndefinedBehaviorSanitizer (no recovery); builds
 # the page (web/) and tests it under node and in a headless chromium; runs
 # the recorded runs in threads under ThreadSanitizer; then fuzzes every fuzz
@@ -9,24 +10,34 @@
 # built with the sanitizers, so the sanitizer builds leave them out.
 set -euo pipefail
 cd "$(dirname "$0")"
+started=$SECONDS
+# Each stage's time on standard error, for whoever watches the test command.
+stage() { echo "run-tests.sh: $1 after $((SECONDS - started)) s" >&2; }
+
 ./scripts/setup.sh test
 jobs=$(nproc)
+stage "set-up done"
 
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DQUILAR_WERROR=ON >/dev/null
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test --output-on-failure -j "$jobs"
+stage "release build and tests done"
 
 # The page: the core in WebAssembly, the recorded runs through it under node
 # and in Debian's chromium, and a user's path through the page (web/).
 web/build.sh build-web
 web/test.sh build-web
+stage "page built and tested"
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILAR_WERROR=ON \
-  -DQUILAR_SANITIZE=ON >/dev/null
+# -O1 with line tables only: the sanitizers' reports keep their file and line,
+# and the build takes half the time of -O2 -g.
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+  -DQUILAR_WERROR=ON -DQUILAR_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
 # The Python tools' own tests (label python-tool) ran in the release build: the
 # sanitizers see none of their code.
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -LE python-tool
+stage "sanitizer build and tests done"
 
 # Runs side by side in threads, under ThreadSanitizer: only the library and
 # its test of the recorded runs in eight threads.
@@ -35,5 +46,7 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILAR_WERROR=ON \
 cmake --build build-tsan -j "$jobs" --target library_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/library_tests \
   --gtest_filter='RecordedRuns.EightThreadsAtOnceGiveTheSameBytes'
+stage "thread sanitizer done"
 
 fuzz/run.sh short "${FUZZ_SECONDS:-30}"
+stage "fuzzing done"
