@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# Builds QUILAR with warnings as errors and runs every test (the Python
-# module's pytest and the R package's testthat among them), twice: as released,
+# Builds QUILAR with warnings as errors and runs every test, twice: as released,
 # and under AddressSanitizer and UndefinedBehaviorSanitizer (no recovery); builds
 # the page (web/) and tests it under node and in a headless chromium; runs
 # the recorded runs in threads under ThreadSanitizer; then fuzzes every fuzz
