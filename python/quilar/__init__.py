@@ -6,6 +6,7 @@
     run = quilar.run(p)
     run.table["TOTRT"]           # one row per print time
     run.profile("XLC")           # print time x layer, columns indexed by DISLAY
+    table, estimate = quilar.accuracy(p)   # the grid's error, as quilar-accuracy
 
 The simulation is QUILAR's own library (the extension quilar._quilar); the
 parameter file is read and written by the program's own rules, and the column
@@ -13,6 +14,7 @@ names, kinds and layers come from the program's own tables.
 """
 
 from quilar._quilar import version as __version__
+from quilar.accuracy import Accuracy, Estimate, accuracy
 from quilar.errors import ArithmeticFault, Cancelled, Error, ParameterError, RunFailure
 from quilar.parameters import Parameters, SettingError
 from quilar.results import Run
@@ -20,15 +22,18 @@ from quilar.runs import run
 from quilar.sweeps import Sweep, sweep
 
 __all__ = [
+    "Accuracy",
     "ArithmeticFault",
     "Cancelled",
     "Error",
+    "Estimate",
     "ParameterError",
     "Parameters",
     "Run",
     "RunFailure",
     "SettingError",
     "Sweep",
+    "accuracy",
     "run",
     "sweep",
 ]

@@ -1,6 +1,6 @@
 #pragma once
 // The parts of the extension module quilar._quilar, each bound in a file of
-// its own: the run, its result, the program's tables.
+// its own: the run, its result, the program's tables, the accuracy study.
 
 #include <pybind11/pybind11.h>
 
@@ -25,6 +25,9 @@ void BindProgramTables(py::module_& m);
 // read_parameters(), set_parameters(): the values a run reads from a parameter
 // file and the exact writer (parameter_file.cpp).
 void BindParameterFile(py::module_& m);
+
+// accuracy(): quilar-accuracy's study of a parameter file (accuracy_study.cpp).
+void BindAccuracyStudy(py::module_& m);
 
 // Columns as dicts: label, name, variable, index, kind ("scalar", "element",
 // "layer"), unit, meaning (program_tables.cpp).

@@ -14,4 +14,5 @@ PYBIND11_MODULE(_quilar, m) {
   quilar::python::BindRunCall(m);
   quilar::python::BindProgramTables(m);
   quilar::python::BindParameterFile(m);
+  quilar::python::BindAccuracyStudy(m);
 }

@@ -36,18 +36,6 @@ std::string TimeText(double seconds, double final_time) {
   return Format("%g d", seconds / 86400.0);
 }
 
-std::string RoleText(RunRole role) {
-  switch (role) {
-    case RunRole::kGrid:
-      return "grid";
-    case RunRole::kHalfFtd:
-      return "FTD/2";
-    case RunRole::kHalfDelta:
-      return "DELTA/2";
-  }
-  return "";
-}
-
 std::string OrderText(double order) {
   if (std::isnan(order)) return "none";
   if (std::isinf(order)) return order > 0 ? "beyond any (the finer grids agree)" : "none";
@@ -332,6 +320,40 @@ void StepChecks(const Study& s, std::string& out) {
 }
 
 }  // namespace
+
+std::string RoleText(RunRole role) {
+  switch (role) {
+    case RunRole::kGrid:
+      return "grid";
+    case RunRole::kHalfFtd:
+      return "FTD/2";
+    case RunRole::kHalfDelta:
+      return "DELTA/2";
+  }
+  return "";
+}
+
+std::string ConvergenceName(Convergence kind) {
+  switch (kind) {
+    case Convergence::kAgreed:
+      return "agreed";
+    case Convergence::kFirstOrder:
+      return "first order";
+    case Convergence::kOtherOrder:
+      return "other order";
+    case Convergence::kSlow:
+      return "slow";
+    case Convergence::kDiverging:
+      return "diverging";
+    case Convergence::kOscillating:
+      return "oscillating";
+    case Convergence::kOrderUnchecked:
+      return "order unchecked";
+    case Convergence::kTooFewGrids:
+      return "too few grids";
+  }
+  return "";
+}
 
 std::string PercentText(double relative) {
   if (std::isnan(relative)) return "unknown";

@@ -16,6 +16,13 @@ std::string StudyReport(const Study& study);
 // ("estimated error +0.42 % on 10 layers (first order seen), within 1 %").
 std::string StudySummary(const Study& study);
 
+// What a run of the study is: "grid", "FTD/2", "DELTA/2".
+std::string RoleText(RunRole role);
+
+// How the grids converge: "agreed", "first order", "other order", "slow",
+// "diverging", "oscillating", "order unchecked", "too few grids".
+std::string ConvergenceName(Convergence kind);
+
 // "+0.42 %": a relative value in percent with two significant digits.
 std::string PercentText(double relative);
 

@@ -434,18 +434,6 @@ Reply* Answer(Write&& write) {
   return reply.release();
 }
 
-const char* RoleName(quilar::accuracy::RunRole role) {
-  switch (role) {
-    case quilar::accuracy::RunRole::kGrid:
-      return "grid";
-    case quilar::accuracy::RunRole::kHalfFtd:
-      return "FTD halved";
-    case quilar::accuracy::RunRole::kHalfDelta:
-      return "DELTA halved";
-  }
-  return "grid";
-}
-
 // The accuracy study of the file, one run after the other in this thread (the
 // page's worker): the verdict, the report as quilar-accuracy prints it, and
 // every run with its layers, passes, time and final uptake.
@@ -463,7 +451,7 @@ void WriteAccuracy(std::string_view bytes, double tolerance, quilar::web::JsonWr
   for (const quilar::accuracy::StudyRun& run : study.runs) {
     if (run.state != quilar::accuracy::RunState::kDone) continue;
     json.BeginObject();
-    json.Key("role").Bytes(RoleName(run.role));
+    json.Key("role").Bytes(quilar::accuracy::RoleText(run.role));
     json.Key("layers").Integer(run.layers);
     json.Key("ftd").Real(run.ftd);
     json.Key("delta").Real(run.delta);
