@@ -17,6 +17,7 @@ namespace quilar {
 // A rate sum up to this over DELTA (over 1 for a DELTA below 1) gives a product
 // with any step that is far from overflow.
 inline constexpr double kLargestSumTimesDelta = std::numeric_limits<double>::max() * 0.25;
+inline double LargestRateSum(double delta) { return kLargestSumTimesDelta / std::max(delta, 1.0); }
 
 // SUMLIQ of the outermost, a middle and the innermost layer: the rates that the
 // next update adds to or takes from XL(k), from the rates of the layer's outer
@@ -30,6 +31,11 @@ template <typename Real>
 QUILAR_KERNEL_PART Real MiddleSum(Real dxr_outer, Real dxr, Real mxr_outer, Real mxr, Real oxr,
                                   Real sxr) {
   return ((((Abs(dxr_outer) + Abs(dxr)) + Abs(mxr_outer)) + Abs(mxr)) + Abs(oxr)) + Abs(sxr);
+}
+// MiddleSum with OXR zero.
+QUILAR_KERNEL_PART double MiddleSumWithoutRelease(double dxr_outer, double dxr, double mxr_outer,
+                                                  double mxr, double sxr) {
+  return (((Abs(dxr_outer) + Abs(dxr)) + Abs(mxr_outer)) + Abs(mxr)) + Abs(sxr);
 }
 template <typename Real>
 QUILAR_KERNEL_PART Real InnerSum(Real uxr, Real dxr_outer, Real mxr_outer, Real oxr, Real sxr) {
@@ -93,6 +99,15 @@ struct BoundTest {
     const double solid = sumsol < largest ? sumsol : largest;
     missed |= LaneMask(liquid * step > xl * ftd) | LaneMask(solid * step > xs * ftd);
     too_large |= LaneMask(sumliq > largest) | LaneMask(sumsol > largest);
+  }
+  // The same for a layer's own pair of sums: SUMLIQ ends with the term that is
+  // the whole of SUMSOL, and every term is at least zero, so SUMSOL is too
+  // large only where SUMLIQ is.
+  QUILAR_KERNEL_PART void LayerSums(double sumliq, double sumsol, double xl, double xs) {
+    const double liquid = sumliq < largest ? sumliq : largest;
+    const double solid = sumsol < largest ? sumsol : largest;
+    missed |= LaneMask(liquid * step > xl * ftd) | LaneMask(solid * step > xs * ftd);
+    too_large |= LaneMask(sumliq > largest);
   }
 };
 

@@ -160,7 +160,7 @@ QUILAR_KERNEL_PART BoundTest RatesAndSums(ModelState& s, bool seen, BoundTest te
     const double solid = Abs(sxr_k);
     sumliq[k] = liquid;
     sumsol[k] = solid;
-    if constexpr (kTest) test.Layer(liquid, solid, xl[k], xs[k]);
+    if constexpr (kTest) test.LayerSums(liquid, solid, xl[k], xs[k]);
   };
   if (inc == 1) {
     const double sxr_1 = Exchange(SingleNet(supply, uptake, oxr[1]), xl[1], xs[1]);
@@ -173,7 +173,13 @@ QUILAR_KERNEL_PART BoundTest RatesAndSums(ModelState& s, bool seen, BoundTest te
     const double oxr_k = kReleases ? oxr[k] : 0.0;
     const double sxr_k =
         Exchange(MiddleNet(dxr[k - 1], dxr[k], mxr[k - 1], mxr[k], oxr_k), xl[k], xs[k]);
-    record(k, sxr_k, MiddleSum(dxr[k - 1], dxr[k], mxr[k - 1], mxr[k], oxr_k, sxr_k));
+    if constexpr (kReleases) {
+      record(k, sxr_k, MiddleSum(dxr[k - 1], dxr[k], mxr[k - 1], mxr[k], oxr_k, sxr_k));
+    } else {
+      // Each partial sum of absolute values is +0 or above: adding the +0 of
+      // OXR leaves it as it is.
+      record(k, sxr_k, MiddleSumWithoutRelease(dxr[k - 1], dxr[k], mxr[k - 1], mxr[k], sxr_k));
+    }
   });
   const double sxr_inc =
       Exchange(InnerNet(dxr[inc - 1], uptake, mxr[inc - 1], oxr[inc]), xl[inc], xs[inc]);

@@ -166,7 +166,6 @@ QUILAR_KERNEL_PART PoolScan UpdateFast(ModelState& s, double limit) {
   const double* __restrict const uxr = s.UXR.data();
   const double* __restrict const volsol = s.VOLSOL.data();
   const double* __restrict const volliq = s.VOLLIQ.data();
-  PoolScan scan;
 
   if constexpr (kSeen) {
     SupplyAmounts<double>(inc, delt, s.EXR.data(), exa, s.EXA.data());
@@ -180,15 +179,15 @@ QUILAR_KERNEL_PART PoolScan UpdateFast(ModelState& s, double limit) {
     mxa[k] = mxr[k] * delt;
     uxa[k] = uxr[k] * delt;
   };
+  QuickPoolScan quick;
   const auto solid = [&](int k) {
     const double xs_k = xs[k] - sxa[k];
+    const double xo_k = xo[k] - oxa[k];
     xs[k] = xs_k;
-    xo[k] = xo[k] - oxa[k];
+    xo[k] = xo_k;
     xsc[k] = xs_k / volsol[k];
     xlc[k] = xl[k] / volliq[k];
-    scan.Add(xl[k], limit);
-    scan.Add(xs_k, limit);
-    scan.Add(xo[k], limit);
+    quick.Add(xl[k], xs_k, xo_k, limit);
   };
   amounts(1);
   if (inc == 1) {
@@ -197,7 +196,6 @@ QUILAR_KERNEL_PART PoolScan UpdateFast(ModelState& s, double limit) {
   } else {
     xl[1] = ((((exa[0] - dxa[1]) - mxa[1]) + oxa[1]) + sxa[1]) + xl[1];
     solid(1);
-    QuickPoolScan quick;
     ForLayersAligned(xl, 2, inc - 1, [&](int k) {
       const double sxa_k = sxr[k] * delt;
       const double oxa_k = kReleases ? oxr[k] * delt : 0.0;
@@ -226,23 +224,29 @@ QUILAR_KERNEL_PART PoolScan UpdateFast(ModelState& s, double limit) {
         quick.Add(xl_k, xs_k, limit);
       }
     });
-    if (quick.SignSet()) {
-      for (int k = 2; k <= inc - 1; ++k) {
-        scan.Add(xl[k], limit);
-        scan.Add(xs[k], limit);
-        if constexpr (kReleases) scan.Add(xo[k], limit);
-      }
-    } else {
-      scan.beyond_limit |= quick.beyond_limit;
-    }
     // The innermost layer reads the amounts of face INC - 1 back.
-    if (!kSeen && inc > 2) amounts(inc - 1);
+    if (!kSeen && inc > 2) {
+      dxa[inc - 1] = dxr[inc - 1] * delt;
+      mxa[inc - 1] = mxr[inc - 1] * delt;
+    }
     amounts(inc);
     xl[inc] = ((((dxa[inc - 1] + mxa[inc - 1]) - uxa[inc]) + oxa[inc]) + sxa[inc]) + xl[inc];
     solid(inc);
   }
   xr[inc + 1] = uxa[inc] + xr[inc + 1];
-  scan.Add(xr[inc + 1], limit);
+  quick.Add(xr[inc + 1], xr[inc + 1], limit);
+  PoolScan scan;
+  if (quick.SignSet()) {
+    // Some pool may lie below zero: pool by pool.
+    for (int k = 1; k <= inc; ++k) {
+      scan.Add(xl[k], limit);
+      scan.Add(xs[k], limit);
+      scan.Add(xo[k], limit);
+    }
+    scan.Add(xr[inc + 1], limit);
+  } else {
+    scan.beyond_limit = quick.beyond_limit;
+  }
   if constexpr (!kSeen) {
     // A pool beyond the limit: the quotients left out might fault.
     if (scan.beyond_limit != 0) {

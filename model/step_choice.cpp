@@ -188,6 +188,14 @@ struct LadderSearch {
   ModelState& s;
   double largest;  // see BoundTest
   Kernels kernels;
+  int confirmed = -1;  // a rung whose rung below is known to miss, tested this pass
+
+  bool BelowMisses(int rung) {
+    if (rung == confirmed) return true;
+    if (!BelowKnownToMiss(s, rung, largest)) return false;
+    confirmed = rung;
+    return true;
+  }
 
   // Every bound at once on rung n.
   bool MeetsAll(int n) const {
@@ -209,17 +217,17 @@ struct LadderSearch {
   // case with one product. Otherwise the answer lies further down: one rung down
   // (as a step that swings between two rungs goes) costs one sweep more, the
   // rest is a search with the whole test.
-  int Down(int guess) const {
-    if (guess == 0 || BelowKnownToMiss(s, guess, largest)) return guess;
+  int Down(int guess) {
+    if (guess == 0 || BelowMisses(guess)) return guess;
     const int below = guess - 1;
-    if (MeetsAll(below) && (below == 0 || BelowKnownToMiss(s, below, largest))) return below;
+    if (MeetsAll(below) && (below == 0 || BelowMisses(below))) return below;
     return FirstRung(s.ladder, -1, below, [&](int n) { return MeetsAll(n); });
   }
 
   // What the next search needs: the rung found and, unless known, the bound the
   // rung below it missed.
-  void Remember(int rung) const {
-    if (rung > 0 && !BelowKnownToMiss(s, rung, largest)) {
+  void Remember(int rung) {
+    if (rung > 0 && !BelowMisses(rung)) {
       RememberBinding(s.ladder, rung,
                       FirstMissedBound(s, s.ladder.rungs[static_cast<std::size_t>(rung - 1)],
                                        largest, kernels));
@@ -228,7 +236,8 @@ struct LadderSearch {
   }
 };
 
-double LargestSum(const ModelState& s) { return kLargestSumTimesDelta / std::max(s.DELTA, 1.0); }
+// Formed with the ladder, from the same DELTA.
+double LargestSum(const ModelState& s) { return s.ladder.largest_sum; }
 
 // Where the test cannot give the reduction's answer without a fault of its own
 // (FTD beyond 1 in size, a rate sum so large that its product with DELTA could
@@ -242,7 +251,7 @@ void ChooseOnLadder(ModelState& s, Kernels kernels, const FirstStepTest* formed)
     s.DELT = StepBoundByBound<double>(s);
     return;
   }
-  const LadderSearch search{s, LargestSum(s), kernels};
+  LadderSearch search{s, LargestSum(s), kernels};
   const int guess = GuessRung(s.ladder);
   const BoundTest at_guess =
       formed != nullptr ? formed->test

@@ -1,12 +1,16 @@
 #include "model/step_ladder.h"
 
+#include <algorithm>
 #include <limits>
+
+#include "model/rate_sums.h"
 
 namespace quilar {
 
 void BuildStepLadder(StepLadder& ladder, double delta) {
   ladder = StepLadder{};
   if (!(delta > 0.0 && delta <= std::numeric_limits<double>::max())) return;
+  ladder.largest_sum = LargestRateSum(delta);
   ladder.rungs.push_back(delta);
   for (;;) {
     const double next = kReduction * ladder.rungs.back();

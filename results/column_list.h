@@ -29,7 +29,7 @@ struct ElementColumn {
   const char* prefix;
   bool at_zero;
   std::int32_t offset;
-  std::vector<double> ModelState::*array;
+  LayerArray ModelState::*array;
   const char* unit;
   const char* meaning;
 };
@@ -38,7 +38,7 @@ struct ElementColumn {
 // I2, ")".
 struct LayerQuantity {
   const char* prefix;
-  std::vector<double> ModelState::*array;
+  LayerArray ModelState::*array;
   const char* unit;
   const char* meaning;
 };
