@@ -184,6 +184,21 @@ void FastStepPass(Run& run, Kernels kernels, const PassLimits& limits, bool ever
   AdvanceClock(s, kernels);
 }
 
+// The state before the first pass, kept for a pass done again, without the
+// rungs of its step ladder, which the loop never changes.
+ModelState StartOf(ModelState& state) {
+  std::vector<double> rungs = std::move(state.ladder.rungs);
+  ModelState start = state;
+  state.ladder.rungs = std::move(rungs);
+  return start;
+}
+
+void BackToStart(ModelState& state, const ModelState& start) {
+  std::vector<double> rungs = std::move(state.ladder.rungs);
+  state = start;
+  state.ladder.rungs = std::move(rungs);
+}
+
 // The step loop, pass after pass, in the fast arithmetic where the machine has
 // exception flags. A pass after which a flag is raised has met a fault
 // somewhere in its operations, or a failure that follows from one: the run is
@@ -199,7 +214,7 @@ class Loop {
         settings_(settings),
         kernels_(kHasFaultFlags ? settings.kernels : Kernels::kChecked),
         fast_(kernels_ != Kernels::kChecked),
-        start_(fast_ ? run.state : ModelState{}),
+        start_(fast_ ? StartOf(run.state) : ModelState{}),
         limits_(LimitsOfPasses(run.state)),
         start_line_end_(run.console.line_end_pending),
         last_progress_(std::chrono::steady_clock::now()) {}
@@ -237,7 +252,7 @@ class Loop {
   std::optional<RunEnd> Again() {
     const std::int32_t noticed = run_.state.ICOUNT;
     UndoConsole(run_.console);
-    run_.state = start_;
+    BackToStart(run_.state, start_);
     run_.table = ResultTable{};
     run_.console.line_end_pending = start_line_end_;
     run_.console.muted = true;
