@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh run
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUILAR_TESTS=OFF >/dev/null
 cmake --build build -j "$(nproc)" --target quilar
 mkdir -p out/example
 cp examples/potassium/Quifile.dat out/example/

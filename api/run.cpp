@@ -28,7 +28,8 @@ Kernels FastKernels(const RunOptions& options) {
   return FastestKernels();
 }
 
-void TakeEnd(const RunEnd& end, std::string_view file_name, RunResult& result) {
+void TakeEnd(const RunEnd& end, std::string_view file_name, const ModelState& state,
+             RunResult& result) {
   result.outcome = end.outcome;
   result.message = end.message;
   if (end.outcome == Outcome::kArithmeticFault) result.fault = end.fault;
@@ -38,7 +39,7 @@ void TakeEnd(const RunEnd& end, std::string_view file_name, RunResult& result) {
   result.index = end.index;
   result.key = end.parameter != nullptr ? end.parameter->key : "";
   result.line = end.line;
-  result.detail = DescribeEnd(end, file_name);
+  result.detail = DescribeEnd(end, file_name, state);
 }
 
 }  // namespace
@@ -95,7 +96,7 @@ RunResult RunFromSource(const char* path, const std::string_view* bytes, std::st
   FinishRun(run);
 
   if (end) {
-    TakeEnd(*end, name, result);
+    TakeEnd(*end, name, run.state, result);
   } else {
     result.result_name = run.result_name;
   }

@@ -15,8 +15,9 @@ namespace quilar {
 RunResult RunFromSource(const char* path, const std::string_view* bytes, std::string_view name,
                         const RunOptions& options);
 
-// One line on what ended the run, in the user's terms.
-std::string DescribeEnd(const RunEnd& end, std::string_view file_name);
+// One line on what ended the run, in the user's terms, with the state the run
+// ended in.
+std::string DescribeEnd(const RunEnd& end, std::string_view file_name, const ModelState& state);
 
 namespace detail {
 // The store behind a Table.

@@ -6,34 +6,11 @@
 #include "model/model_state.h"
 #include "params/parameter_set.h"
 #include "results/column_list.h"
+#include "results/result_table.h"
 #include "run/run_driver.h"
 
 namespace quilar {
 namespace {
-
-ValueKind KindOf(ParameterKind kind) {
-  switch (kind) {
-    case ParameterKind::kText:
-      return ValueKind::kText;
-    case ParameterKind::kInteger:
-      return ValueKind::kInteger;
-    case ParameterKind::kReal:
-      return ValueKind::kReal;
-  }
-  return ValueKind::kReal;
-}
-
-ParameterKind KindOf(ValueKind kind) {
-  switch (kind) {
-    case ValueKind::kText:
-      return ParameterKind::kText;
-    case ValueKind::kInteger:
-      return ParameterKind::kInteger;
-    case ValueKind::kReal:
-      return ParameterKind::kReal;
-  }
-  return ParameterKind::kReal;
-}
 
 // The labels of the scalar columns that record a real parameter.
 std::string LabelsOf(const ParameterInfo& parameter) {
@@ -48,16 +25,17 @@ std::string LabelsOf(const ParameterInfo& parameter) {
 }
 
 static_assert(kFewestLayers == kMinLayers && kMostLayers == kMaxLayers);
+static_assert(kResultLabelWidth == std::tuple_size_v<Label>);
 
 }  // namespace
 
-FieldColumns ValueField(ValueKind kind) { return ValueColumns(KindOf(kind)); }
+FieldColumns ValueField(ValueKind kind) { return ValueColumns(kind); }
 
 std::vector<ParameterDescription> ParameterTable() {
   std::vector<ParameterDescription> table;
   for (const ParameterInfo& p : Parameters()) {
-    table.push_back({p.key, KindOf(p.kind), ValueField(KindOf(p.kind)), p.meaning, p.unit,
-                     IntakeBlock(p), ReadCondition(p), LabelsOf(p)});
+    table.push_back({p.key, p.kind, ValueField(p.kind), p.meaning, p.unit, IntakeBlock(p),
+                     ReadCondition(p), LabelsOf(p)});
   }
   return table;
 }

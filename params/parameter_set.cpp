@@ -68,19 +68,7 @@ static_assert(std::string_view(kParameters[kFirstTimeControl].key) == "DELTA");
 
 LookupStatus LookUp(ParameterFile& file, const ParameterInfo& parameter, ModelState& state,
                     IntakeObserver* observer, LookupTrace& trace) {
-  LookupTrace* const wanted = &trace;
-  LookupStatus status = LookupStatus::kNotFound;
-  switch (parameter.kind) {
-    case ParameterKind::kText:
-      status = LookupText(file, parameter.key, state.*parameter.text, wanted);
-      break;
-    case ParameterKind::kInteger:
-      status = LookupInteger(file, parameter.key, state.*parameter.integer, wanted);
-      break;
-    case ParameterKind::kReal:
-      status = LookupReal(file, parameter.key, state.*parameter.real, wanted);
-      break;
-  }
+  const LookupStatus status = LookupParameter(file, parameter, state, &trace);
   if (observer != nullptr) observer->OnLookup(parameter, status, trace);
   return status;
 }
@@ -105,6 +93,19 @@ IntakeResult LookUpRange(ParameterFile& file, ModelState& state, std::size_t fir
 
 std::span<const ParameterInfo> Parameters() { return kParameters; }
 
+LookupStatus LookupParameter(ParameterFile& file, const ParameterInfo& parameter, ModelState& state,
+                             LookupTrace* trace) {
+  switch (parameter.kind) {
+    case ParameterKind::kText:
+      return LookupText(file, parameter.key, state.*parameter.text, trace);
+    case ParameterKind::kInteger:
+      return LookupInteger(file, parameter.key, state.*parameter.integer, trace);
+    case ParameterKind::kReal:
+      return LookupReal(file, parameter.key, state.*parameter.real, trace);
+  }
+  return LookupStatus::kNotFound;
+}
+
 const char* ReadCondition(const ParameterInfo& parameter) {
   if (parameter.real == &S::B) return "only when SWE is 2";
   if (parameter.real == &S::DE) return "only when SWF is 0";
@@ -118,15 +119,18 @@ int IntakeBlock(const ParameterInfo& parameter) {
 }
 
 FieldColumns ValueColumns(ParameterKind kind) {
+  constexpr int first = static_cast<int>(kSkippedColumns) + 1;
+  static_assert(first == kLastSkippedColumn + 1);
+  const auto width = [](std::size_t w) { return static_cast<int>(w); };
   switch (kind) {
     case ParameterKind::kText:
-      return {10, 21};
+      return {first, first + width(kTextWidth) - 1};
     case ParameterKind::kInteger:
-      return {10, 18};
+      return {first, first + width(kIntegerWidth) - 1};
     case ParameterKind::kReal:
-      return {10, 16};
+      break;
   }
-  return {10, 16};
+  return {first, first + width(kRealWidth) - 1};
 }
 
 bool IsLookedUp(const ParameterInfo& parameter, const ModelState& state) {

@@ -20,7 +20,8 @@
 
 namespace quilar {
 
-enum class ParameterKind { kText, kInteger, kReal };
+// A parameter's kind: a 12-character text, a 32-bit integer, a real.
+using ParameterKind = ValueKind;
 
 struct ParameterInfo {
   const char* key;  // exactly as looked up (its length is the key's length)
@@ -39,6 +40,10 @@ std::span<const ParameterInfo> Parameters();
 // when SWE is 2, DE only when SWF is 0).
 bool IsLookedUp(const ParameterInfo& parameter, const ModelState& state);
 
+// One lookup of the parameter into its member of `state`, by its kind.
+LookupStatus LookupParameter(ParameterFile& file, const ParameterInfo& parameter, ModelState& state,
+                             LookupTrace* trace = nullptr);
+
 // When the run reads it, in words: "always", "only when SWE is 2", "only when
 // SWF is 0".
 const char* ReadCondition(const ParameterInfo& parameter);
@@ -49,7 +54,6 @@ int IntakeBlock(const ParameterInfo& parameter);
 
 // The columns of a value field of the kind: text 10 to 21, integer 10 to 18,
 // real 10 to 16; columns 1 to 9 are never read for a value.
-inline constexpr std::size_t kSkippedColumns = kLastSkippedColumn;
 FieldColumns ValueColumns(ParameterKind kind);
 
 // Seen by tools that explain the intake: every lookup and what it gave.

@@ -65,33 +65,36 @@ constexpr ScalarColumn kScalars[] = {
 static_assert(std::size(kScalars) == 40);
 
 constexpr ElementColumn kElements[] = {
-    {"XR(", false, 1, &S::XR, "umol", "taken up by the root so far (the root pool)"},
-    {"XL(", false, 0, &S::XL, "umol", "amount in solution in the innermost layer"},
-    {"UXA(", false, 0, &S::UXA, "umol", "uptake in the last step"},
-    {"DXA(", false, -1, &S::DXA, "umol", "diffusion into the innermost layer in the last step"},
-    {"MXA(", false, -1, &S::MXA, "umol", "mass flow into the innermost layer in the last step"},
-    {"UXR(", false, 0, &S::UXR, "umol/s", "uptake rate"},
-    {"EXR(", true, 0, &S::EXR, "umol/s", "supply rate across the outer boundary"},
+    {"XR(", "XR", false, 1, &S::XR, "umol", "taken up by the root so far (the root pool)"},
+    {"XL(", "XL", false, 0, &S::XL, "umol", "amount in solution in the innermost layer"},
+    {"UXA(", "UXA", false, 0, &S::UXA, "umol", "uptake in the last step"},
+    {"DXA(", "DXA", false, -1, &S::DXA, "umol",
+     "diffusion into the innermost layer in the last step"},
+    {"MXA(", "MXA", false, -1, &S::MXA, "umol",
+     "mass flow into the innermost layer in the last step"},
+    {"UXR(", "UXR", false, 0, &S::UXR, "umol/s", "uptake rate"},
+    {"EXR(", "EXR", true, 0, &S::EXR, "umol/s", "supply rate across the outer boundary"},
 };
 
 constexpr LayerQuantity kRates[] = {
-    {"DXR(", &S::DXR, "umol/s", "diffusion rate across face i, inwards"},
-    {"MXR(", &S::MXR, "umol/s", "mass-flow rate across face i, inwards"},
-    {"OXR(", &S::OXR, "umol/s", "release rate from the release pool of layer i"},
+    {"DXR(", "DXR", &S::DXR, "umol/s", "diffusion rate across face i, inwards"},
+    {"MXR(", "MXR", &S::MXR, "umol/s", "mass-flow rate across face i, inwards"},
+    {"OXR(", "OXR", &S::OXR, "umol/s", "release rate from the release pool of layer i"},
 };
 constexpr LayerQuantity kConcentrations[] = {
-    {"XLC(", &S::XLC, "umol/cm3", "concentration in solution"},
-    {"XSC(", &S::XSC, "umol/cm3", "sorbed concentration"},
+    {"XLC(", "XLC", &S::XLC, "umol/cm3", "concentration in solution"},
+    {"XSC(", "XSC", &S::XSC, "umol/cm3", "sorbed concentration"},
 };
 constexpr LayerQuantity kAmounts[] = {
-    {"XL (", &S::XL, "umol", "amount in solution"},
-    {"XS(", &S::XS, "umol", "sorbed amount"},
-    {"XO(", &S::XO, "umol", "release pool"},
+    {"XL (", "XL", &S::XL, "umol", "amount in solution"},
+    {"XS(", "XS", &S::XS, "umol", "sorbed amount"},
+    {"XO(", "XO", &S::XO, "umol", "release pool"},
 };
 constexpr LayerQuantity kGeometry[] = {
-    {"VOLLAY(", &S::VOLLAY, "cm3", "volume of layer i"},
-    {"OPPLAY(", &S::OPPLAY, "cm2", "area of the outer surface of layer i"},
-    {"DISLAY(", &S::DISLAY, "cm", "distance from the root surface to the middle of layer i"},
+    {"VOLLAY(", "VOLLAY", &S::VOLLAY, "cm3", "volume of layer i"},
+    {"OPPLAY(", "OPPLAY", &S::OPPLAY, "cm2", "area of the outer surface of layer i"},
+    {"DISLAY(", "DISLAY", &S::DISLAY, "cm",
+     "distance from the root surface to the middle of layer i"},
 };
 
 constexpr std::int32_t kRateSwitches[] = {0, 7};
@@ -104,14 +107,6 @@ constexpr LayerBlock kBlocks[] = {
     {"amounts", kAmounts, kAmountSwitches, false},
     {"geometry", kGeometry, {}, true},
 };
-
-std::string BaseName(const char* prefix) {
-  std::string base;
-  for (const char* c = prefix; *c != '\0'; ++c) {
-    if (*c != ' ' && *c != '(') base += *c;
-  }
-  return base;
-}
 
 std::string Padded(const char* text) {
   std::string label(text);
@@ -146,9 +141,9 @@ std::vector<ColumnEntry> RecordedColumns(std::int32_t inc, std::int32_t swc) {
   std::vector<ColumnEntry> list;
   std::unordered_map<std::string, int> seen;
   // A name that an earlier column has gets "_2", "_3", ...
-  const auto add = [&](std::string label, const char* base_of, std::int32_t index, const char* unit,
-                       const char* meaning) {
-    std::string base = index >= 0 ? BaseName(base_of) : std::string(base_of);
+  const auto add = [&](std::string label, const char* quantity, std::int32_t index,
+                       const char* unit, const char* meaning) {
+    const std::string base = quantity;
     std::string name = base;
     if (index >= 0) name.append("(").append(std::to_string(index)).append(")");
     const int n = ++seen[name];
@@ -159,13 +154,13 @@ std::vector<ColumnEntry> RecordedColumns(std::int32_t inc, std::int32_t swc) {
   for (const ScalarColumn& c : kScalars) add(Padded(c.label), c.label, -1, c.unit, c.meaning);
   for (const ElementColumn& c : kElements) {
     const std::int32_t index = c.at_zero ? 0 : inc + c.offset;
-    add(IndexedLabel(c.prefix, index), c.prefix, index, c.unit, c.meaning);
+    add(IndexedLabel(c.prefix, index), c.name, index, c.unit, c.meaning);
   }
   for (const LayerBlock& block : kBlocks) {
     if (!BlockRecorded(block, swc)) continue;
     for (const LayerQuantity& q : block.quantities) {
       for (std::int32_t i = 1; i <= inc; ++i)
-        add(IndexedLabel(q.prefix, i), q.prefix, i, q.unit, q.meaning);
+        add(IndexedLabel(q.prefix, i), q.name, i, q.unit, q.meaning);
     }
   }
   return list;

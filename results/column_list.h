@@ -27,6 +27,7 @@ struct ScalarColumn {
 // element 0 whatever INC is.
 struct ElementColumn {
   const char* prefix;
+  const char* name;  // the quantity: the prefix without blanks and parenthesis
   bool at_zero;
   std::int32_t offset;
   LayerArray ModelState::*array;
@@ -38,6 +39,7 @@ struct ElementColumn {
 // I2, ")".
 struct LayerQuantity {
   const char* prefix;
+  const char* name;  // the quantity: the prefix without blanks and parenthesis
   LayerArray ModelState::*array;
   const char* unit;
   const char* meaning;

@@ -22,19 +22,23 @@ class Recorder {
   explicit Recorder(ResultTable& table) : table_(table), naming_(NamesWanted(table)) {}
 
   void Value(const char* label, double value) {
-    RecordValue(table_, naming_ ? std::string_view(label) : std::string_view{},
-                ToSingle(Real(value)));
+    AtLayer<Real>(label, -1, [&] {
+      RecordValue(table_, naming_ ? std::string_view(label) : std::string_view{},
+                  ToSingle(Real(value)));
+    });
   }
   void Single(const char* label, float value) {
     RecordValue(table_, naming_ ? std::string_view(label) : std::string_view{}, value);
   }
   // A per-layer column, labelled prefix + index in I2 + ")".
-  void Indexed(const char* prefix, std::int32_t index, double value) {
-    if (!naming_) {
-      RecordValue(table_, {}, ToSingle(Real(value)));
-      return;
-    }
-    RecordValue(table_, IndexedLabel(prefix, index), ToSingle(Real(value)));
+  void Indexed(const char* prefix, const char* name, std::int32_t index, double value) {
+    AtLayer<Real>(name, index, [&] {
+      if (!naming_) {
+        RecordValue(table_, {}, ToSingle(Real(value)));
+        return;
+      }
+      RecordValue(table_, IndexedLabel(prefix, index), ToSingle(Real(value)));
+    });
   }
 
  private:
@@ -71,14 +75,14 @@ void Record(const S& s, ResultTable& table) {
   }
   for (const ElementColumn& c : ElementColumns()) {
     const std::int32_t index = c.at_zero ? 0 : inc + c.offset;
-    r.Indexed(c.prefix, index, (s.*c.array)[static_cast<std::size_t>(index)]);
+    r.Indexed(c.prefix, c.name, index, (s.*c.array)[static_cast<std::size_t>(index)]);
   }
   for (const LayerBlock& block : LayerBlocks()) {
     if (!BlockRecorded(block, s.SWC)) continue;
     for (const LayerQuantity& q : block.quantities) {
       const LayerArray& values = s.*q.array;
       for (std::int32_t i = 1; i <= inc; ++i)
-        r.Indexed(q.prefix, i, values[static_cast<std::size_t>(i)]);
+        r.Indexed(q.prefix, q.name, i, values[static_cast<std::size_t>(i)]);
     }
   }
   EndPrintTime(table);

@@ -11,7 +11,9 @@
 #include <cstring>
 #include <memory>
 
+#include "quilar/tables.h"
 #include "results/replace_file.h"
+#include "results/write_all.h"
 #include "textio/formatted_write.h"
 #include "textio/output_fields.h"
 
@@ -22,23 +24,9 @@ namespace {
 // whenever the buffer cannot take another value: a few large writes, whatever
 // the length of the lines, which pass through it in pieces.
 constexpr std::size_t kBufferBytes = std::size_t{64} << 10;
-constexpr std::size_t kFieldBytes = 15;  // one E15.7 value
+constexpr std::size_t kFieldBytes = kResultFieldWidth;  // one E15.7 value
 constexpr std::size_t kWritebackBytes = std::size_t{4} << 20;
 constexpr std::size_t kAnswerLength = 260;
-
-bool WriteAll(int fd, const char* data, std::size_t size, int& error) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // The text of the file on its way out: filled by the caller, written in large
 // pieces. After a failed write it takes no more text and keeps the error.
@@ -76,7 +64,7 @@ class FileText {
       used_ = 0;
       return true;
     }
-    if (error_ == 0 && !WriteAll(fd_, buffer_.get(), used_, error_) && error_ == 0) error_ = EIO;
+    if (error_ == 0) WriteAll(fd_, std::string_view(buffer_.get(), used_), error_);
     written_ += used_;
     used_ = 0;
     // Starts the disk on what is written so far while the rest is formatted, so

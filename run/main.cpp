@@ -12,7 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "cli/ending_signals.h"
 #include "quilar/quilar.h"
+#include "results/write_all.h"
 
 namespace {
 
@@ -40,60 +42,14 @@ constexpr const char* kUsage =
     "  -h, --help     this text\n"
     "      --version  the version\n";
 
-// Where the result file is written while it is written: a signal that ends
-// the program removes it, and the old file stays as it was.
-quilar::TemporaryFileWatch temporary_watch;
-
-extern "C" void EndBySignal(int signal) {
-  temporary_watch.RemoveTemporary();
-  // Ends the way the signal would have, so that a shell sees 128 + signal and
-  // a loop around quilar stops on a Ctrl-C.
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(signal, &fallback, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signal);
-  _exit(128 + signal);
-}
-
-void HandleSignals() {
-  // A result file that outgrows the file size limit (ulimit -f) is a write that
-  // fails and is reported like a full disk, not a signal that kills the run.
-  ::signal(SIGXFSZ, SIG_IGN);
-  // A reader of standard output that goes away must not cost the result file:
-  // the run goes on, and its end reports that the console could not be written.
-  ::signal(SIGPIPE, SIG_IGN);
-  struct sigaction action {};
-  action.sa_handler = EndBySignal;
-  sigemptyset(&action.sa_mask);
-  for (const int blocked : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&action.sa_mask, blocked);
-  for (const int handled : {SIGTERM, SIGINT, SIGHUP}) {
-    struct sigaction before {};
-    sigaction(handled, nullptr, &before);
-    if (before.sa_handler == SIG_IGN) continue;  // as under nohup
-    sigaction(handled, &action, nullptr);
-  }
-}
-
 // Standard output, written as the run hands it over; a failed write is
 // remembered for the end and the run goes on.
 struct StandardOutput {
   bool failed = false;
 
   void Write(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        failed = true;
-        return;
-      }
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    int error = 0;
+    if (!failed && !quilar::WriteAll(STDOUT_FILENO, bytes, error)) failed = true;
   }
 };
 
@@ -138,7 +94,10 @@ int Run(int argc, char** argv) {
                  kUsage);
     return kExitUsage;
   }
-  HandleSignals();
+  // A reader of standard output that goes away must not cost the result file:
+  // the run goes on, and its end reports that the console could not be written.
+  ::signal(SIGPIPE, SIG_IGN);
+  quilar::cli::HandleEndingSignals();
 
   StandardOutput output;
   quilar::RunOptions options;
@@ -154,14 +113,15 @@ int Run(int argc, char** argv) {
     case quilar::Outcome::kNormalEnd:
       break;
     case quilar::Outcome::kErrorStop:
-      return run.exit_status;
     case quilar::Outcome::kArithmeticFault:
+      // The console has the program's own words; this line says where and why.
+      return Report(run.detail, run.exit_status);
     case quilar::Outcome::kRunFailure:
     case quilar::Outcome::kCancelled:
       return Report(run.message, run.exit_status);
   }
   const quilar::WriteResult written =
-      quilar::WriteResultFile(run, run.result_name, &temporary_watch);
+      quilar::WriteResultFile(run, run.result_name, &quilar::cli::EndingWatch());
   if (!written.ok) return Report(written.message);
   if (output.failed) return Report("cannot write standard output");
   return 0;

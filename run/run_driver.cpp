@@ -122,7 +122,7 @@ void BeginPass(Run& run) {
   ModelState& s = run.state;
   if (s.ICOUNT % 1000 == 0) PrintProgress(run);
   if (s.ICOUNT == std::numeric_limits<std::int32_t>::max()) {
-    throw RunFailure{"the step counter ICOUNT would pass 2147483647; the run needs fewer steps"};
+    throw RunFailure{std::string(kStepCounterText)};
   }
   s.ICOUNT += 1;
 }

@@ -33,6 +33,8 @@ inline constexpr std::string_view kMalformedText =
 inline constexpr std::string_view kLayersOutOfRangeText =
     "INC OUT OF RANGE - 1 TO 10000 LAYERS ALLOWED";
 inline constexpr std::string_view kStopLineText = "Stop - Program terminated.\r\n";
+inline constexpr std::string_view kStepCounterText =
+    "the step counter ICOUNT would pass 2147483647; the run needs fewer steps";
 inline constexpr std::string_view kNameMissingText =
     "standard input ended before a name for the result file was given";
 

@@ -10,9 +10,6 @@
 namespace quilar {
 namespace {
 
-constexpr std::size_t kSkippedColumns = 9;
-constexpr std::size_t kIntegerWidth = 9;
-constexpr std::size_t kRealWidth = 7;
 constexpr char kEndOfFileMark = 26;
 
 // The characters of a numeric field after blanks, tabs, a comma and the end of

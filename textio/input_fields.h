@@ -17,13 +17,21 @@ std::string_view RecordData(std::string_view record);
 // The first n characters of the record data, blanks where it is shorter.
 void ReadKeyBuffer(std::string_view data, std::size_t n, char* buffer);
 
+// The fixed columns of the parameter file: columns 1 to 9 are never read for a
+// value; a value field begins in column 10 and is 12 characters wide for a
+// text, 9 for an integer and 7 for a real.
+inline constexpr std::size_t kSkippedColumns = 9;
+inline constexpr std::size_t kTextWidth = 12;
+inline constexpr std::size_t kIntegerWidth = 9;
+inline constexpr std::size_t kRealWidth = 7;
+
 enum class FieldStatus {
   kValue,      // the field gave a value (0 for an empty numeric field)
   kMalformed,  // the field cannot be read as its kind
   kEndOfFile,  // a character of code 26 ended the reading like an end of file
 };
 
-using TextValue = std::array<char, 12>;
+using TextValue = std::array<char, kTextWidth>;
 
 // Columns 10 to 21, exactly; blanks where the data ends early. Cannot fail.
 TextValue ReadTextField(std::string_view data);

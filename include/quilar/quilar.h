@@ -4,6 +4,7 @@
 // layouts) are there for any tool to ask.
 
 #include "quilar/outcome.h"
+#include "quilar/parameters.h"
 #include "quilar/run.h"
 #include "quilar/tables.h"
 #include "quilar/version.h"

@@ -54,6 +54,11 @@ struct ColumnDescription {
 // The columns of every print time of a run with INC layers and switch SWC.
 std::vector<ColumnDescription> ColumnList(std::int32_t inc, std::int32_t swc);
 
+// The result file's lines: a 12-character label, then one 15-character field
+// per print time (E15.7), CR LF; the first line is the 12 characters of FILE.
+inline constexpr int kResultLabelWidth = 12;
+inline constexpr int kResultFieldWidth = 15;
+
 // The layer counts a run takes.
 inline constexpr std::int32_t kFewestLayers = 1;
 inline constexpr std::int32_t kMostLayers = 10000;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -88,6 +89,38 @@ TEST_F(ResultFile, LineLengthsFollowThePrintTimes) {
     }
     EXPECT_EQ(2, count);
   }
+}
+
+// More rows than one reserved run of blocks holds (1024): every value of
+// every column comes back from its own line, in its own place.
+TEST_F(ResultFile, ManyRowsComeBackFromTheFileInOrder) {
+  const int rows = ResultTable::kRowsPerBlock * ResultTable::kBlocksPerChunk * 2 + 37;
+  const int columns = 5;
+  ResultTable t;
+  for (int r = 1; r <= rows; ++r) {
+    BeginPrintTime(t);
+    for (int c = 1; c <= columns; ++c) {
+      RecordValue(t, std::string("C").append(std::to_string(c)),
+                  static_cast<float>(r) + 0.125f * static_cast<float>(c));
+    }
+    EndPrintTime(t);
+  }
+  const fs::path path = folder / "many.out";
+  ASSERT_TRUE(WriteResultFile(path.string(), Twelve("many.out"), t).ok);
+  std::istringstream file(Slurp(path));
+  std::string line;
+  std::getline(file, line);
+  EXPECT_EQ("many.out    \r", line);
+  for (int c = 1; c <= columns; ++c) {
+    ASSERT_TRUE(std::getline(file, line));
+    ASSERT_EQ(12u + 15u * static_cast<unsigned>(rows) + 1u, line.size()) << c;
+    EXPECT_EQ(std::string("C").append(std::to_string(c)), line.substr(0, line.find(' ')));
+    for (int r = 1; r <= rows; ++r) {
+      const float back = std::strtof(line.substr(12 + 15 * (r - 1), 15).c_str(), nullptr);
+      ASSERT_EQ(static_cast<float>(r) + 0.125f * static_cast<float>(c), back) << c << " " << r;
+    }
+  }
+  EXPECT_FALSE(std::getline(file, line));
 }
 
 TEST_F(ResultFile, HeaderKeepsCodeZeroBytes) {

@@ -76,7 +76,8 @@ std::vector<RecordedRun> AllRecordedRuns() {
   return runs;
 }
 
-std::string CompareWithRecord(const RecordedRun& run, RunOptions options, const fs::path& scratch) {
+std::string CompareWithRecord(const RecordedRun& run, RunOptions options, const fs::path& scratch,
+                              std::string* how_it_ended) {
   const fs::path& in = run.folder;
   const fs::path expected = in / "expected";
   const std::string note = fs::exists(in / "NOTE") ? Trimmed(Read(in / "NOTE")) : "";
@@ -111,10 +112,10 @@ std::string CompareWithRecord(const RecordedRun& run, RunOptions options, const 
     result = RunParameterFile(scratch / "Quifile.dat", options);
   }
 
+  if (how_it_ended != nullptr) *how_it_ended = result.detail;
   std::string problems;
   int exit_status = result.exit_status;
-  bool stderr_written =
-      result.outcome != Outcome::kNormalEnd && result.outcome != Outcome::kErrorStop;
+  bool stderr_written = result.outcome != Outcome::kNormalEnd;
   std::vector<std::string> files;
   if (result.outcome == Outcome::kNormalEnd) {
     const WriteResult written = WriteResultFile(result, scratch / result.result_name);

@@ -24,7 +24,9 @@ std::vector<RecordedRun> AllRecordedRuns();
 // Runs it with `options` (console, answers and name are set from the run's
 // inputs) and returns what differs from the record, empty when nothing does.
 // The result file is written into `scratch`, a folder of the caller's.
+// `how_it_ended`, when given, receives the run's line on how it ended.
 std::string CompareWithRecord(const RecordedRun& run, RunOptions options,
-                              const std::filesystem::path& scratch);
+                              const std::filesystem::path& scratch,
+                              std::string* how_it_ended = nullptr);
 
 }  // namespace quilar::testing

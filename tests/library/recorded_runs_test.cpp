@@ -63,19 +63,31 @@ std::string Flat(std::string name) {
   return name;
 }
 
+// The bytes, and where a run ended early: a fault found by the pass done
+// again is the one the checked arithmetic finds throughout, in the same part
+// of the same pass, quantity and layer.
 TEST(RecordedRuns, EveryVariantGivesTheRecordedBytes) {
   const std::vector<RecordedRun> runs = AllRecordedRuns();
   ASSERT_GT(runs.size(), 90u);
   const Scratch scratch;
+  std::vector<std::string> first_details(runs.size());
+  bool first = true;
   for (const Variant& variant : Variants()) {
-    for (const RecordedRun& run : runs) {
+    for (std::size_t i = 0; i < runs.size(); ++i) {
       RunOptions options;
       options.arithmetic = variant.arithmetic;
       options.vectors = variant.vectors;
+      std::string detail;
       const std::string problems =
-          CompareWithRecord(run, options, scratch.Folder(variant.name + Flat(run.name)));
-      EXPECT_EQ("", problems) << variant.name << " " << run.name;
+          CompareWithRecord(runs[i], options, scratch.Folder(Flat(runs[i].name)), &detail);
+      EXPECT_EQ("", problems) << variant.name << " " << runs[i].name;
+      if (first) {
+        first_details[i] = detail;
+      } else {
+        EXPECT_EQ(first_details[i], detail) << variant.name << " " << runs[i].name;
+      }
     }
+    first = false;
   }
 }
 

@@ -80,7 +80,9 @@ def same_run_as_plain(quilar, outcome, folder):
 
 
 def error_stop(outcome, folder):
-    expect(outcome.status == 2 and outcome.stderr == b"", "the error stop", outcome)
+    # The console's stop, and one line on standard error that names INC.
+    expect(outcome.status == 2 and outcome.stderr.count(b"\n") == 1 and b"INC is 0" in
+           outcome.stderr, "the error stop", outcome)
     expect(outcome.stdout.endswith(STOP), "no layer count found", outcome)
     expect(folder.entries() == ["Quifile.dat"], "no file written", outcome)
 

@@ -59,6 +59,11 @@ void CheckParameterFile(const char* path, Check& c) {
       TakeEnd(end,
               std::string("in ") + PhaseText(end.phase) + " of pass " + std::to_string(end.pass),
               c);
+    } else if (c.loop.counter_would_overflow) {
+      // The checker's own estimate of the rest of the run decides its outcome.
+      c.outcome = Outcome::kFails;
+      c.words = "quilar: " + std::string(kStepCounterText);
+      c.where = "when the step counter ICOUNT passes 2147483647 (ESTIMATE)";
     }
   }
   if (c.opened) {

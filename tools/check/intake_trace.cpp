@@ -35,18 +35,7 @@ LookupRecord Record(const ParameterInfo& p, Fate fate, LookupStatus status,
 // A lookup the run does not reach, with the program's own lookup function.
 LookupRecord LookUpAhead(ParameterFile& file, const ParameterInfo& p, ModelState& scratch) {
   LookupTrace trace;
-  LookupStatus status = LookupStatus::kNotFound;
-  switch (p.kind) {
-    case ParameterKind::kText:
-      status = LookupText(file, p.key, scratch.*p.text, &trace);
-      break;
-    case ParameterKind::kInteger:
-      status = LookupInteger(file, p.key, scratch.*p.integer, &trace);
-      break;
-    case ParameterKind::kReal:
-      status = LookupReal(file, p.key, scratch.*p.real, &trace);
-      break;
-  }
+  const LookupStatus status = LookupParameter(file, p, scratch, &trace);
   return Record(p, Fate::kNotReached, status, trace, scratch);
 }
 

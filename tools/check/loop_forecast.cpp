@@ -1,6 +1,7 @@
 #include "tools/check/loop_forecast.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace quilar::check {
@@ -55,6 +56,17 @@ class Follower : public PassObserver {
   bool capped_ = false;
 };
 
+// The rest of a capped run, at its latest step.
+void Estimate(const ModelState& s, LoopForecast& f) {
+  const double multiples = std::floor(s.FINSEC / s.PRDEL) - std::floor(f.time / s.PRDEL);
+  const bool last_apart = std::fmod(s.FINSEC, s.PRDEL) != 0.0;
+  const double rest = f.latest_step > 0.0 ? (s.FINSEC - f.time) / f.latest_step : 0.0;
+  f.estimated_passes = std::round(static_cast<double>(f.passes) + rest + 1.0);
+  f.estimated_print_times =
+      static_cast<double>(f.print_times) + std::max(multiples, 0.0) + (last_apart ? 1.0 : 0.0);
+  f.counter_would_overflow = !(f.estimated_passes <= 2147483647.0);
+}
+
 }  // namespace
 
 LoopForecast FollowStepLoop(Run& run) {
@@ -68,6 +80,7 @@ LoopForecast FollowStepLoop(Run& run) {
   if (!end) return forecast;
   if (end->outcome == Outcome::kCancelled && follower.capped()) {
     forecast.end = LoopForecast::End::kCapped;
+    Estimate(run.state, forecast);
     return forecast;
   }
   forecast.end = end->outcome == Outcome::kArithmeticFault ? LoopForecast::End::kFault

@@ -31,6 +31,14 @@ struct LoopForecast {
   std::int32_t first_report_layer = 0;
   std::string first_report_pool;
   RunEnd run_end;  // for kFault and kRunFailure
+  // For kCapped, about how many passes and print times the whole run makes:
+  // a print time for every multiple of PRDEL up to FINSEC, one more for the
+  // last pass when FINSEC is no multiple, and passes at the latest step. In
+  // floating point: a run may need more than any counter holds.
+  double estimated_passes = 0.0;
+  double estimated_print_times = 0.0;
+  // The estimate says the run ends with the step counter's failure.
+  bool counter_would_overflow = false;
 };
 
 // The work bound: passes times layers.

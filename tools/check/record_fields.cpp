@@ -21,32 +21,6 @@ std::string_view OwnKey(std::string_view data) {
   return own.empty() ? LeadingWord(data) : own;
 }
 
-std::string_view Columns(std::string_view data, std::size_t first, std::size_t last) {
-  if (data.size() < first) return {};
-  return data.substr(first - 1, last - first + 1);
-}
-
-std::string Quoted(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '\t') {
-      out += "\\t";
-    } else if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 32 || u >= 127) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", u);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-  return out;
-}
-
 // Plain digits where they stay short (0.0005, 86400), an exponent otherwise.
 std::string RealText(double value) {
   char text[400];

@@ -21,13 +21,6 @@ std::string_view LeadingWord(std::string_view data);
 // early); otherwise its leading word ("BDX", "KD").
 std::string_view OwnKey(std::string_view data);
 
-// The characters of columns first..last that the data still holds.
-std::string_view Columns(std::string_view data, std::size_t first, std::size_t last);
-
-// A text shown in a report: in double quotes, control and other non-printing
-// characters as \t, \xNN.
-std::string Quoted(std::string_view text);
-
 // The shortest text that reads back as the same double.
 std::string RealText(double value);
 

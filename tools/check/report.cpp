@@ -5,7 +5,10 @@
 
 #include "results/output_variables.h"
 #include "results/result_file.h"
+#include "run/run_driver.h"
 #include "textio/free_form.h"
+#include "textio/record_text.h"
+#include "tools/check/conventions_text.h"
 #include "tools/check/derivation_text.h"
 #include "tools/check/record_fields.h"
 
@@ -24,7 +27,7 @@ std::string TextValue(const TextValue& text) {
   bool all_zero = true;
   for (const char c : text) all_zero = all_zero && c == '\0';
   if (all_zero) return "12 characters of code 0";
-  return Quoted(std::string_view(text.data(), text.size())) + " (12 characters)";
+  return QuotedText(std::string_view(text.data(), text.size())) + " (12 characters)";
 }
 
 std::string Value(const LookupRecord& r) {
@@ -62,7 +65,7 @@ void PrintParameter(const LookupRecord& r, const ModelState& state) {
     Line(meaning);
     return;
   }
-  source += "line " + std::to_string(r.line) + ": " + Quoted(r.record);
+  source += "line " + std::to_string(r.line) + ": " + QuotedText(r.record);
   if (r.record_length > r.record.size()) {
     source += " ... (" + std::to_string(r.record_length) + " characters)";
   }
@@ -70,7 +73,7 @@ void PrintParameter(const LookupRecord& r, const ModelState& state) {
   const FieldColumns field = ValueColumns(p.kind);
   const std::string read = "columns " + std::to_string(field.first) + "-" +
                            std::to_string(field.last) + " read " +
-                           Quoted(Columns(r.record, field.first, field.last));
+                           QuotedText(RecordColumns(r.record, field.first, field.last));
   switch (r.status) {
     case LookupStatus::kMalformed:
       Line(kIndent + read + ": cannot be read as " +
@@ -93,7 +96,7 @@ void PrintParameter(const LookupRecord& r, const ModelState& state) {
 void PrintConsoleLine(const char* label, double value) {
   const Item items[] = {Item::Text(label), Item::Double(value)};
   for (const std::string& record : FreeFormRecords(items)) {
-    Line(std::string(kIndent) + "console: " + Quoted(std::string_view(record).substr(1)));
+    Line(std::string(kIndent) + "console: " + QuotedText(std::string_view(record).substr(1)));
   }
 }
 
@@ -115,32 +118,34 @@ std::string BlocksText(std::int32_t swc) {
   }
 }
 
-// About how many print times and passes the rest of a capped run makes: a
-// print time for every multiple of PRDEL up to FINSEC, one more for the last
-// pass when FINSEC is no multiple, and passes at the latest step.
-void PrintEstimate(const Check& c, std::int64_t& rows) {
+// About an amount of passes, print times or bytes; one beyond what any machine
+// counts is shown as "more than" that.
+std::string About(double n) {
+  constexpr double kBeyondAnyMachine = 1e15;
+  if (!(n <= kBeyondAnyMachine)) return "more than 10^15";
+  return "about " + std::to_string(static_cast<std::int64_t>(n));
+}
+
+// An amount known exactly, or estimated.
+std::string Exact(double n, bool exact) {
+  return exact ? std::to_string(static_cast<std::int64_t>(n)) : About(n);
+}
+
+// The followed part of a capped run, and the estimate of the rest.
+void PrintEstimate(const Check& c) {
   const LoopForecast& loop = c.loop;
   const ModelState& s = c.state;
-  const double multiples = std::floor(s.FINSEC / s.PRDEL) - std::floor(loop.time / s.PRDEL);
-  const bool last_apart = std::fmod(s.FINSEC, s.PRDEL) != 0.0;
-  const double passes = static_cast<double>(loop.passes) +
-                        (loop.latest_step > 0.0 ? (s.FINSEC - loop.time) / loop.latest_step : 0.0) +
-                        1.0;
-  rows =
-      loop.print_times + static_cast<std::int64_t>(std::max(multiples, 0.0)) + (last_apart ? 1 : 0);
   Line("  steps   followed for " + Count(loop.passes, "pass", "passes") +
        " up to TIME = " + RealText(loop.time) + " s of FINSEC = " + RealText(s.FINSEC) +
        " s, the checker's bound on work; DELT from " + RealText(loop.smallest_step) + " to " +
        RealText(loop.largest_step) + " s, " + RealText(loop.latest_step) + " s at the last");
-  Line("          ESTIMATE beyond that point, at the last step: about " +
-       RealText(std::round(passes)) + " passes in all");
-  if (passes > 2147483647.0) {
-    Line(
-        "          the run would then end with \"quilar: the step counter ICOUNT would pass "
-        "2147483647; the run needs fewer steps\"");
+  Line("          ESTIMATE beyond that point, at the last step: " + About(loop.estimated_passes) +
+       " passes in all");
+  if (loop.counter_would_overflow) {
+    Line("          the run would then end with \"quilar: " + std::string(kStepCounterText) + "\"");
   }
   Line("  print   " + Count(loop.print_times, "print time", "print times") +
-       " so far; ESTIMATE: about " + std::to_string(rows) + " in all");
+       " so far; ESTIMATE: " + About(loop.estimated_print_times) + " in all");
 }
 
 void PrintForecast(const Check& c) {
@@ -161,15 +166,16 @@ void PrintForecast(const Check& c) {
        ", THILAY = " + RealText(s.THILAY) + " (R = " + RealText(s.R) + ")");
   if (!c.looped) return;
   const LoopForecast& loop = c.loop;
-  std::int64_t rows = loop.print_times;
+  double rows = static_cast<double>(loop.print_times);
   switch (loop.end) {
     case LoopForecast::End::kCapped:
-      PrintEstimate(c, rows);
+      PrintEstimate(c);
+      rows = loop.estimated_print_times;
       break;
     case LoopForecast::End::kFinished:
       Line("  steps   " + Count(loop.passes, "pass", "passes") + "; DELT from " +
            RealText(loop.smallest_step) + " to " + RealText(loop.largest_step) + " s");
-      Line("  print   " + Count(rows, "print time", "print times") +
+      Line("  print   " + Count(loop.print_times, "print time", "print times") +
            " (exact: the step loop was followed to its end)");
       break;
     case LoopForecast::End::kFault:
@@ -188,16 +194,24 @@ void PrintForecast(const Check& c) {
     Line("  pools   no pool falls below zero");
   }
   if (loop.end != LoopForecast::End::kFinished && loop.end != LoopForecast::End::kCapped) return;
+  if (loop.counter_would_overflow) return;
+  const bool finished = loop.end == LoopForecast::End::kFinished;
   const std::int64_t columns = ColumnsPerPrintTime(s.INC, s.SWC);
-  const std::int64_t bytes = 14 + columns * (12 + 15 * rows + 2);
+  const double bytes = 14.0 + static_cast<double>(columns) * (12.0 + 15.0 * rows + 2.0);
   const std::string name = ResultFileName(s.FILE);
   Line("  result  " +
        (name.empty() ? std::string("(FILE names none: the first argument or a prompt will)")
-                     : Quoted(name)) +
+                     : QuotedText(name)) +
        ": " + std::to_string(columns) + " columns (SWC " + std::to_string(s.SWC) + ": " +
-       BlocksText(s.SWC) + ") x " + std::to_string(rows) +
-       " print times = " + std::to_string(bytes) + " bytes" +
+       BlocksText(s.SWC) + ") x " + Exact(rows, finished) +
+       " print times = " + Exact(bytes, finished) + " bytes" +
        (loop.end == LoopForecast::End::kCapped ? " (ESTIMATE)" : ""));
+}
+
+void PrintConventions(const Check& c) {
+  Line("");
+  Line("Conventions of the model");
+  for (const std::string& line : ConventionLines(c.state, c.derived)) Line("  " + line);
 }
 
 void PrintOutcome(const Check& c) {
@@ -239,6 +253,7 @@ void PrintReport(const std::string& path, const Check& c) {
     for (const Warning& w : c.warnings) Line("  line " + std::to_string(w.line) + ": " + w.text);
     if (c.more_warnings > 0) Line("  ... and " + std::to_string(c.more_warnings) + " more");
     PrintForecast(c);
+    PrintConventions(c);
   }
   PrintOutcome(c);
 }

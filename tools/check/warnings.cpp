@@ -2,12 +2,45 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
+#include "params/parameter_writer.h"
+#include "textio/record_text.h"
 #include "tools/check/derivation_text.h"
 #include "tools/check/record_fields.h"
 
 namespace quilar::check {
 namespace {
+
+// What a real without a decimal point stands for when read as an everyday
+// number (the digits a whole number, then the exponent): "12345-5" 0.12345,
+// "1234567" 1234567, "15E3" 15000; and the text that makes the program read
+// it, written by the program's own writer, or the nearest values that fit the
+// seven columns where none does.
+std::string WholeNumberAdvice(const std::string& collected) {
+  const std::size_t exponent = collected.find_first_of("EeDd+-", 1);
+  std::string everyday = collected.substr(0, exponent);
+  if (exponent != std::string::npos) {
+    const bool letter =
+        std::string_view("EeDd").find(collected[exponent]) != std::string_view::npos;
+    everyday.append("e").append(collected.substr(letter ? exponent + 1 : exponent));
+  }
+  const double meant = std::strtod(everyday.c_str(), nullptr);
+  const FieldText field = RealFieldText(meant);
+  std::string advice;
+  if (field.ok) {
+    advice.append("write ").append(QuotedText(field.text)).append(" for ").append(RealText(meant));
+    return advice;
+  }
+  advice.append("no text of the seven columns reads ").append(RealText(meant));
+  if (field.has_below && field.has_above) {
+    advice.append("; the nearest values that fit are ").append(RealText(field.below));
+    advice.append(" (").append(QuotedText(field.below_text)).append(") and ");
+    advice.append(RealText(field.above)).append(" (").append(QuotedText(field.above_text));
+    advice.append(")");
+  }
+  return advice;
+}
 
 constexpr char kEndOfFileMark = 26;
 
@@ -35,7 +68,7 @@ const ParameterInfo* KeyNamedIgnoringCase(std::string_view word) {
 std::string ValueText(const LookupRecord& r) {
   switch (r.parameter->kind) {
     case ParameterKind::kText:
-      return Quoted(std::string_view(r.text.data(), r.text.size()));
+      return QuotedText(std::string_view(r.text.data(), r.text.size()));
     case ParameterKind::kInteger:
       return std::to_string(r.integer);
     case ParameterKind::kReal:
@@ -72,20 +105,21 @@ class Collector {
     const std::string_view word = OwnKey(data);
     if (word != key) {
       const ParameterInfo* other = KeyNamed(word);
-      Add(r.line, other != nullptr ? key + " takes the " + std::string(other->key) +
-                                         " record: the first record that begins with " + key +
-                                         " wins, so " + key + " reads " + ValueText(r)
-                                   : key + " takes this record, which begins with " + Quoted(word) +
-                                         ": any record that begins with " + key + " matches");
+      Add(r.line, other != nullptr
+                      ? key + " takes the " + std::string(other->key) +
+                            " record: the first record that begins with " + key + " wins, so " +
+                            key + " reads " + ValueText(r)
+                      : key + " takes this record, which begins with " + QuotedText(word) +
+                            ": any record that begins with " + key + " matches");
     }
     SkippedColumnTraps(r, word);
     const FieldColumns field = ValueColumns(r.parameter->kind);
-    const std::string_view columns = Columns(data, field.first, field.last);
+    const std::string_view columns = RecordColumns(data, field.first, field.last);
     const std::string range = std::to_string(field.first) + "-" + std::to_string(field.last);
     if (r.status == LookupStatus::kMalformed) {
       const bool integer = r.parameter->kind == ParameterKind::kInteger;
       Add(r.line,
-          "columns " + range + " hold " + Quoted(columns) + ", which is no " +
+          "columns " + range + " hold " + QuotedText(columns) + ", which is no " +
               (integer ? "integer (an integer takes digits and a sign, no point)" : "real") +
               (r.fate == Fate::kRead ? ": the run stops at the lookup of " + key
                                      : ": the run would stop at the lookup of " + key));
@@ -107,13 +141,9 @@ class Collector {
       if (collected.empty()) {
         Add(r.line, "columns " + range + " hold no value: " + key + " reads 0");
       } else if (r.parameter->kind == ParameterKind::kReal && HasImpliedDecimals(collected)) {
-        const std::size_t exponent = collected.find_first_of("EeDd+-", 1);
-        const std::string meant = collected.substr(0, exponent) + ".0" +
-                                  (exponent == std::string::npos ? "" : collected.substr(exponent));
-        Add(r.line, "the real " + Quoted(collected) +
+        Add(r.line, "the real " + QuotedText(collected) +
                         " has no decimal point, so its last four digits are decimals: " + key +
-                        " reads " + ValueText(r) + " (write " + Quoted(meant) +
-                        " for the whole number)");
+                        " reads " + ValueText(r) + " (" + WholeNumberAdvice(collected) + ")");
       }
     }
     BeyondFieldTraps(r, field);
@@ -124,7 +154,7 @@ class Collector {
   void SkippedColumnTraps(const LookupRecord& r, std::string_view word) {
     const std::string_view data = r.record;
     if (word.size() >= kSkippedColumns) return;
-    const std::string_view skipped = Columns(data, word.size() + 1, kSkippedColumns);
+    const std::string_view skipped = RecordColumns(data, word.size() + 1, kSkippedColumns);
     const std::size_t first = skipped.find_first_not_of(' ');
     if (first != std::string_view::npos) {
       const std::size_t last = skipped.find_last_not_of(' ');
@@ -133,7 +163,7 @@ class Collector {
       std::string text =
           (from == to ? "column " + std::to_string(from) + " holds "
                       : "columns " + std::to_string(from) + "-" + std::to_string(to) + " hold ") +
-          Quoted(skipped.substr(first, last - first + 1)) +
+          QuotedText(skipped.substr(first, last - first + 1)) +
           ", never read (columns 1 to 9 are skipped)";
       if (to == kSkippedColumns && data.size() > kSkippedColumns && data[kSkippedColumns] != ' ') {
         text += ": the value starts in column " + std::to_string(from) +
@@ -154,11 +184,11 @@ class Collector {
     if (first == std::string_view::npos) return;
     const bool runs_on = first == 0 && data[field.last - 1] != ' ';
     std::string text = runs_on ? "the value runs on past column " + std::to_string(field.last) +
-                                     ": " + Quoted(beyond.substr(0, beyond.find(' '))) +
+                                     ": " + QuotedText(beyond.substr(0, beyond.find(' '))) +
                                      " from column " + std::to_string(field.last + 1) +
                                      " is ignored, " + r.parameter->key + " reads " + ValueText(r)
                                : "characters beyond column " + std::to_string(field.last) +
-                                     " are ignored: " + Quoted(beyond.substr(first, 24));
+                                     " are ignored: " + QuotedText(beyond.substr(first, 24));
     Add(r.line, text);
   }
 
@@ -185,7 +215,7 @@ class Collector {
     if (exact == nullptr) {
       const ParameterInfo* meant = KeyNamedIgnoringCase(word);
       if (meant != nullptr) {
-        Add(line, Quoted(word) + " is not the key " + meant->key +
+        Add(line, QuotedText(word) + " is not the key " + meant->key +
                       " (keys are compared character by character, case included): " +
                       WhereKeyReads(trace_.Of(meant->key)));
         return;

@@ -143,6 +143,8 @@ int JsonDocument() {
   const quilar::StopTexts texts = quilar::ProgramStopTexts();
   out += "\n  ],\n  \"layers\": {\"fewest\": " + std::to_string(quilar::kFewestLayers) +
          ", \"most\": " + std::to_string(quilar::kMostLayers) + "},\n";
+  out += "  \"result_file\": {\"label_width\": " + std::to_string(quilar::kResultLabelWidth) +
+         ", \"field_width\": " + std::to_string(quilar::kResultFieldWidth) + "},\n";
   out += "  \"stop_texts\": {\"cannot_open\": " + Json(texts.cannot_open) +
          ", \"malformed\": " + Json(texts.malformed) +
          ", \"layers_out_of_range\": " + Json(texts.layers_out_of_range) +

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/ending_signals.h"
 #include "results/replace_file.h"
 #include "tools/table/column_layout.h"
 #include "tools/table/csv_forms.h"
@@ -39,43 +40,6 @@ constexpr const char* kUsage =
     "  --long      one row per print time and variable: time_s,variable,layer,value\n"
     "              (layer -1 for a variable without layers)\n"
     "  --out FILE  write FILE (complete or not at all) instead of standard output\n";
-
-// The temporary file of --out while it has a name, for the signal handler.
-TemporaryFileWatch temporary_watch;
-
-// Removes what is ours and ends by the same signal, so that the shell sees
-// 128 + its number and a script that is interrupted stops too.
-extern "C" void EndBySignal(int signal) {
-  temporary_watch.RemoveTemporary();
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(signal, &fallback, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signal);
-  _exit(128 + signal);
-}
-
-constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
-
-void HandleEndingSignals() {
-  struct sigaction action {};
-  action.sa_handler = EndBySignal;
-  sigemptyset(&action.sa_mask);
-  for (const int signal : kEndingSignals) sigaddset(&action.sa_mask, signal);
-  for (const int signal : kEndingSignals) {
-    // A signal ignored from the start (nohup) stays ignored.
-    struct sigaction before {};
-    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
-    sigaction(signal, &action, nullptr);
-  }
-  // Beyond a file size limit a write fails and is reported, instead of
-  // ending the program with its temporary file left behind.
-  std::signal(SIGXFSZ, SIG_IGN);
-}
 
 struct Options {
   std::string result;
@@ -167,7 +131,7 @@ int Convert(const Options& options) {
   ColumnLayout layout;
   if (!RecogniseLayout(shape.labels, layout, problem)) return NotResult(options.result, problem);
 
-  OutputSink sink(&temporary_watch);
+  OutputSink sink(&quilar::cli::EndingWatch());
   std::string error;
   if (!sink.Open(options.out, error) || !WriteCsv(options.form, fd, shape, layout, sink, error) ||
       !sink.Commit(error)) {
@@ -185,6 +149,6 @@ int main(int argc, char** argv) {
   quilar::table::Options options;
   const int status = quilar::table::ParseOptions(argc, argv, options);
   if (status >= 0) return status;
-  quilar::table::HandleEndingSignals();
+  quilar::cli::HandleEndingSignals();
   return quilar::table::Convert(options);
 }

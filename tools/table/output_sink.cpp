@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "results/write_all.h"
+
 namespace quilar::table {
 namespace {
 
@@ -44,17 +46,7 @@ bool OutputSink::Write(std::string_view text) {
 }
 
 bool OutputSink::Flush() {
-  const char* data = buffer_.data();
-  std::size_t left = buffer_.size();
-  while (left > 0 && write_error_ == 0) {
-    const ssize_t n = write(fd_, data, left);
-    if (n < 0) {
-      if (errno != EINTR) write_error_ = errno;
-      continue;
-    }
-    data += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  if (write_error_ == 0) WriteAll(fd_, buffer_, write_error_);
   buffer_.clear();
   return write_error_ == 0;
 }

@@ -218,11 +218,118 @@ def check_endings():
                  "floating-point error: overflow")
 
 
+def check_alone(lines, setup=None):
+    """quilar-check alone on a file whose run would take too long to make."""
+    work = tempfile.mkdtemp(prefix="quilar-check-")
+    FOLDERS.append(work)
+    path = os.path.join(work, "Quifile.dat")
+    if setup:
+        setup(path)
+    else:
+        with open(path, "w", newline="\n") as f:
+            f.write("\n".join(lines) + "\n")
+    return subprocess.run([CHECK], cwd=work, capture_output=True, text=True, timeout=120)
+
+
+def check_estimates():
+    # A step that never moves the clock far: the estimate of the rest says the
+    # step counter overflows, and the outcome and exit status follow it.
+    done = check_alone(with_records({"FTD": "FTD      0.0"}))
+    outcome = done.stdout[done.stdout.find("\nOutcome\n"):]
+    expect(done.returncode == 1, "FTD 0: checker exit %d, expected 1" % done.returncode)
+    expect("ICOUNT would pass 2147483647" in outcome, "FTD 0: outcome %r" % outcome)
+    # Estimates beyond any counter are said to be so, not wrapped or negative.
+    for fintim in ("1.E38",):
+        done = check_alone(with_records({"FINTIM": "FINTIM   " + fintim}))
+        expect(done.returncode == 1 and not done.stderr, "FINTIM %s: exit %d, %r" %
+               (fintim, done.returncode, done.stderr))
+        expect("ESTIMATE: more than 10^15 in all" in done.stdout and "-" not in
+               re.search(r"print .*", done.stdout).group(0),
+               "FINTIM %s: the estimate of print times: %r" % (fintim, done.stdout[-600:]))
+
+
+def check_advice():
+    # The advice for a real without a decimal point is a text that fits the
+    # seven columns and reads back as the everyday number meant, or, where none
+    # fits, the nearest values that do, each with a text that reads back so.
+    cases = [("12345-5", 0.12345), ("15E3", 15000.0), ("5", 5.0), ("1234567", None)]
+    for written, meant in cases:
+        done = check_alone(with_records({"IMAX": "IMAX     " + written}))
+        advice = re.search(r"has no decimal point.*? reads \S+ \((.*)\)$", done.stdout, re.M)
+        expect(advice is not None, "advice for %s: none in %r" % (written, done.stdout[-400:]))
+        if advice is None:
+            continue
+        offered = re.findall(r'(\S+) \("([^"]+)"\)', advice.group(1))
+        texts = re.findall(r'write "([^"]+)" for (\S+)', advice.group(1))
+        if meant is None:
+            expect("no text of the seven columns reads 1234567" in advice.group(1) and
+                   len(offered) == 2, "advice for %s: %r" % (written, advice.group(1)))
+            pairs = [(text, float(value)) for value, text in offered]
+        else:
+            expect(texts and float(texts[0][1]) == meant, "advice for %s: %r" %
+                   (written, advice.group(1)))
+            pairs = [(texts[0][0], meant)] if texts else []
+        for text, value in pairs:
+            expect(len(text) <= 7, "advice for %s: %r is wider than the field" % (written, text))
+            back = check_alone(with_records({"IMAX": "IMAX     " + text}))
+            shown = re.search(r"^  IMAX +.*\n +columns .*: value (\S+)", back.stdout, re.M)
+            expect(shown and float(shown.group(1)) == value,
+                   "advice for %s: %r reads %s, not %r" % (written, text,
+                                                           shown and shown.group(1), value))
+
+
+def session_members(sid):
+    members = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+                if int(fields[3]) == sid:
+                    members.append(int(entry))
+            except (OSError, IndexError, ValueError):
+                pass
+    return members
+
+
+def check_killed():
+    # Killed while it follows the step loop, the checker leaves nothing running:
+    # it follows the loop in its own process.
+    work = tempfile.mkdtemp(prefix="quilar-check-")
+    FOLDERS.append(work)
+    with open(os.path.join(work, "Quifile.dat"), "w") as f:
+        f.write("\n".join(with_records({"FTD": "FTD      0.0"})) + "\n")
+    checker = subprocess.Popen([CHECK], cwd=work, stdout=subprocess.DEVNULL,
+                               start_new_session=True)
+    import time
+    time.sleep(0.3)
+    checker.kill()
+    checker.wait()
+    time.sleep(0.2)
+    expect(not session_members(checker.pid), "killed: processes of the checker remain")
+
+
+def check_fifo():
+    # A FIFO as parameter file is refused at once, like a folder, by the checker
+    # and by the program; neither waits for a writer.
+    done = check_alone(None, setup=os.mkfifo)
+    expect(done.returncode == 2, "FIFO: checker exit %d" % done.returncode)
+    work = os.path.dirname(os.path.join(FOLDERS[-1], "Quifile.dat"))
+    program = subprocess.run([QUILAR], cwd=work, capture_output=True, timeout=30,
+                             stdin=subprocess.DEVNULL)
+    expect(program.returncode == 2 and b"CAN NOT OPEN INPUT FILE" in program.stdout,
+           "FIFO: program exit %d" % program.returncode)
+
+
 def main():
     try:
         check_example()
         check_traps()
         check_endings()
+        check_estimates()
+        check_advice()
+        check_killed()
+        check_fifo()
     finally:
         for folder in FOLDERS:
             shutil.rmtree(folder, ignore_errors=True)

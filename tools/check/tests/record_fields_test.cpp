@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "textio/record_text.h"
+
 namespace quilar::check {
 namespace {
 
@@ -16,16 +18,10 @@ TEST(RecordFields, OwnKeyIsTheKeyTheRecordWasWrittenFor) {
   EXPECT_EQ(OwnKey("BD\t1.3"), "BD");
 }
 
-TEST(RecordFields, ColumnsAreThoseTheDataStillHolds) {
-  EXPECT_EQ(Columns("KM       0.0150009", 10, 16), "0.01500");
-  EXPECT_EQ(Columns("KM", 10, 16), "");
-}
-
 TEST(RecordFields, ShowsNumbersAndTextsPlainly) {
   EXPECT_EQ(RealText(0.0005), "0.0005");
   EXPECT_EQ(RealText(2.620588235294118e-07), "2.620588235294118e-07");
   EXPECT_EQ(RealText(86400.0), "86400");
-  EXPECT_EQ(Quoted("a\tb\"\x01"), "\"a\\tb\\\"\\x01\"");
 }
 
 }  // namespace

@@ -159,8 +159,9 @@ def _printable(text):
     return "".join(c if c.isprintable() else "·" for c in text)
 
 
-def build_report(result_path, quilar_table):
-    """The report page of the result file at result_path, as HTML text."""
+def build_report(result_path, quilar_table, accuracy=None):
+    """The report page of the result file at result_path, as HTML text, with
+    the grid accuracy line when one is given."""
     columns = RunColumns(read_result_file(result_path, quilar_table, wanted_columns))
     time, time_unit, time_label = _time_axis(columns)
     name = os.path.basename(result_path)
@@ -172,7 +173,7 @@ def build_report(result_path, quilar_table):
         ("Soil layers (INC)", str(columns.inc)),
         ("Per-layer columns", _recorded_blocks(columns)),
         ("Uptake at the end (TOTRT)", "%s µmol" % _number(totrt[-1])),
-    ])
+    ] + ([("Grid accuracy (quilar-accuracy)", accuracy)] if accuracy else []))
     sections = [
         _uptake_section(columns, time, time_label),
         _profile_section(columns, time, time_unit),

@@ -32,19 +32,22 @@ class TableMissing(Exception):
     """quilar-table is not where it is installed or built."""
 
 
-def find_quilar_table(script):
-    """quilar-table beside the script (installed in bin/), in the build tree
-    beside tools/report, or on PATH."""
+def find_tool(script, name, folder):
+    """A tool beside the script (installed in bin/), in the build tree in
+    tools/FOLDER beside tools/report, or on PATH."""
     here = os.path.dirname(os.path.realpath(script))
-    for place in (os.path.join(here, "quilar-table"),
-                  os.path.join(here, "..", "table", "quilar-table")):
+    for place in (os.path.join(here, name), os.path.join(here, "..", folder, name)):
         if os.path.isfile(place) and os.access(place, os.X_OK):
             return os.path.normpath(place)
-    found = shutil.which("quilar-table")
+    found = shutil.which(name)
     if found is None:
-        raise TableMissing("quilar-table is missing: it is installed beside quilar-report "
-                           "(cmake --install), or built with it (cmake --build build)")
+        raise TableMissing("%s is missing: it is installed beside quilar-report "
+                           "(cmake --install), or built with it (cmake --build build)" % name)
     return found
+
+
+def find_quilar_table(script):
+    return find_tool(script, "quilar-table", "table")
 
 
 class ResultColumns:

@@ -8,25 +8,48 @@ looked up.
 
 import re
 
-# The parameters and grid quantities among the scalar columns (columns 12 to 40).
-FIRST_PARAMETER_COLUMN = 12
-LAST_PARAMETER_COLUMN = 40
+import quilar_tables
+
+_TABLES = quilar_tables.load()
+_SCALARS = [column["label"] for column in _TABLES["scalar_columns"]]
+
+# The parameters and grid quantities among the scalar columns (columns 12 to
+# 40): from the layer thickness to the end of the scalar columns.
+FIRST_PARAMETER_COLUMN = _SCALARS.index("THILAY") + 1
+LAST_PARAMETER_COLUMN = len(_SCALARS)
 
 # What the report draws over time, beside the per-layer blocks.
 SERIES = ("TIMEH", "TIMED", "TOTALL", "TOTRT", "RATIOA", "RATIOB")
 
-# The blocks of per-layer columns by their first prefix, and the SWC values
-# that record each (the program's output variable set).
-BLOCKS = (("rates", "DXR"), ("concentrations", "XLC"), ("amounts", "XS"),
-          ("geometry", "VOLLAY"))
-SWC_BY_BLOCKS = {
-    ("rates", "geometry"): "0",
-    ("concentrations", "geometry"): "1",
-    ("amounts", "geometry"): "2",
-    ("rates", "concentrations", "amounts", "geometry"): "7",
-    ("geometry",): "other than 0, 1, 2 and 7",
-}
-SWC_RECORDING_CONCENTRATIONS = "1 or 7"
+
+def _quantity(prefix):
+    return prefix.replace(" ", "").replace("(", "")
+
+
+# The blocks of per-layer columns by their last quantity (which no column of a
+# single element shares), and the SWC values that record each (the program's
+# output variable set).
+BLOCKS = tuple((block["name"], _quantity(block["quantities"][-1]["prefix"]))
+               for block in _TABLES["layer_blocks"])
+_SWITCHES = {block["name"]: block["recorded_by_swc"] for block in _TABLES["layer_blocks"]}
+
+
+def _swc_of(blocks):
+    """The SWC a set of recorded blocks shows, in words."""
+    optional = [name for name, _ in BLOCKS if isinstance(_SWITCHES[name], list)]
+    present = [name for name in blocks if name in optional]
+    if not present:
+        listed = sorted({v for name in optional for v in _SWITCHES[name]})
+        return "other than " + ", ".join(map(str, listed[:-1])) + " and " + str(listed[-1])
+    common = set(_SWITCHES[present[0]])
+    for name in present[1:]:
+        common &= set(_SWITCHES[name])
+    alone = [v for v in sorted(common)
+             if all(v not in _SWITCHES[name] for name in optional if name not in present)]
+    return str(alone[0]) if alone else "?"
+
+
+SWC_RECORDING_CONCENTRATIONS = " or ".join(map(str, _SWITCHES["concentrations"]))
 
 _REPEAT = re.compile(r"_\d+$")
 
@@ -64,7 +87,7 @@ class RunColumns:
         self.inc = sum(1 for name in columns.names if name.startswith("VOLLAY("))
         self.blocks = tuple(block for block, prefix in BLOCKS
                             if "%s(1)" % prefix in self._index)
-        self.swc = SWC_BY_BLOCKS.get(self.blocks, "?")
+        self.swc = _swc_of(self.blocks)
 
     @property
     def print_times(self):

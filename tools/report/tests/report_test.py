@@ -42,6 +42,30 @@ def result_columns(path):
             for line in lines]
 
 
+class AccuracyLine(unittest.TestCase):
+    def test_the_page_gives_the_grid_error_of_the_runs_parameter_file(self):
+        with tempfile.TemporaryDirectory(prefix="quilar-report-test-") as folder:
+            result = run_example(folder)
+            out = os.path.join(folder, "report.html")
+            done = subprocess.run([REPORT, result, "--out", out, "--accuracy",
+                                   os.path.join(folder, "Quifile.dat")],
+                                  capture_output=True, text=True)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            with open(out, encoding="utf-8") as f:
+                html = f.read()
+            self.assertRegex(html, r"<dt>Grid accuracy \(quilar-accuracy\)</dt><dd>estimated "
+                                   r"error \+\d+ % on 10 layers")
+            # A parameter file that stops is said to give no estimate.
+            bad = os.path.join(folder, "bad.dat")
+            with open(bad, "w") as f:
+                f.write("INC      0\n")
+            done = subprocess.run([REPORT, result, "--out", out, "--accuracy", bad],
+                                  capture_output=True, text=True)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            with open(out, encoding="utf-8") as f:
+                self.assertIn("no estimate for %s" % bad, f.read())
+
+
 class ReportOfTheExample(unittest.TestCase):
     @classmethod
     def setUpClass(cls):

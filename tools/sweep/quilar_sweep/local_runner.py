@@ -1,9 +1,12 @@
-"""Runs the unfinished runs of a sweep on this machine, a number at a time.
+"""Runs the waiting runs of a sweep on this machine, a number at a time.
 
 Each run is run-one.sh in a session of its own, so that an interrupt reaches
-the sweep alone: the sweep then stops every run under way as a whole (shell
-and quilar), and run-one.sh records none of them as finished, so the next
-sweep runs them again.
+the sweep alone: the sweep then stops every run under way as a whole, and no
+stopped run is recorded as finished, so the next sweep runs it again. Each run
+also reads a pipe whose other end only the sweep holds, and ends when it
+reaches its end (quilar-run-one --until-input-ends): a sweep that is killed
+outright takes its runs with it, and no run it started goes on writing into a
+folder that a resumed sweep uses.
 """
 
 import concurrent.futures
@@ -12,9 +15,10 @@ import signal
 import subprocess
 import threading
 
-from .run_folders import exit_status
+from .run_folders import folder_state
 
 POLL_SECONDS = 0.5
+UNTIL_INPUT_ENDS = "--until-input-ends"
 
 
 class Interrupted(Exception):
@@ -40,16 +44,18 @@ class _Runs:
             if self.stopping:
                 return None
             process = subprocess.Popen(
-                ["/bin/sh", self.run_script, os.path.join(self.outdir, plan.folder)],
-                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                ["/bin/sh", self.run_script, os.path.join(self.outdir, plan.folder),
+                 UNTIL_INPUT_ENDS],
+                stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                 start_new_session=True)
             self.running.add(process)
         try:
             process.wait()
         finally:
+            process.stdin.close()
             with self.lock:
                 self.running.discard(process)
-        return exit_status(self.outdir, plan)
+        return folder_state(self.outdir, plan)
 
     def stop(self):
         with self.lock:
@@ -62,23 +68,22 @@ class _Runs:
 
 
 def run_locally(outdir, plans, jobs, run_script, progress):
-    """Runs every plan that has not finished; True unless the sweep was stopped."""
+    """Runs every plan given; True unless the sweep was stopped."""
     runs = _Runs(run_script, outdir)
     stop_signals = (signal.SIGTERM, signal.SIGHUP)
     previous = {s: signal.signal(s, _raise_interrupted) for s in stop_signals}
     try:
         with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-            waiting = {pool.submit(runs.run, plan) for plan in plans
-                       if exit_status(outdir, plan) is None}
+            waiting = {pool.submit(runs.run, plan) for plan in plans}
             try:
                 while waiting:
                     done, waiting = concurrent.futures.wait(
                         waiting, timeout=POLL_SECONDS,
                         return_when=concurrent.futures.FIRST_COMPLETED)
                     for future in done:
-                        status = future.result()
-                        if status is not None:
-                            progress.run_ended(status)
+                        state = future.result()
+                        if state is not None and state.kind == "finished":
+                            progress.run_ended(state.status)
             except (KeyboardInterrupt, Interrupted):
                 runs.stop()
                 for future in waiting:

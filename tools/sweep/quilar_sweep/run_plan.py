@@ -1,24 +1,25 @@
 """Turns the base file and the sweep table into the parameter file of every
 run, and proves each one with the program's own reader before anything runs:
 every swept key reads back exactly its intended value, and every other
-parameter the program reads is what it is in the base file."""
+parameter the program reads is what it is in the base file.
+
+The files are made by the program's own writer (quilar-field set-rows) and read
+back whole by its lookups (quilar-field lookup), a batch of rows at a time, so
+that a table of any length is made with a few calls and a bounded temporary
+folder."""
 
 import collections
 import os
 import tempfile
 
-from .field_text import WIDTH, choose_fields
-from .intended import CellError, intended
-from .parameter_records import ParameterRecords, RecordError
+from .run_folders import RUN_FILES
 
-# What a run folder holds besides the result file, which must not be one of them.
-PARAMETER_FILE = "Quifile.dat"
-RUN_FILES = (PARAMETER_FILE, "stdout.txt", "stderr.txt", "exit-status", "exit-status.tmp")
+import quilar_tables
 
-# The keys quilar looks up only under a switch, and that switch.
-UNREAD_WHEN_NOT = {"B": "SWE is 2", "DE": "SWF is 0"}
+ROWS_AT_A_TIME = 2000
 
-RunPlan = collections.namedtuple("RunPlan", "folder cells text result_name")
+# cells: the row's cells; data: the bytes of its parameter file.
+RunPlan = collections.namedtuple("RunPlan", "folder cells data result_name")
 
 
 class PlanError(Exception):
@@ -80,68 +81,40 @@ def _compare(row, settings, base, generated):
     return errors, unread
 
 
-def _lookup_texts(reader, texts):
-    with tempfile.TemporaryDirectory(prefix="quilar-sweep-") as folder:
-        paths = []
-        for number, text in enumerate(texts, start=1):
-            path = os.path.join(folder, "%d.dat" % number)
-            with open(path, "wb") as f:
-                f.write(text.encode("latin-1"))
-            paths.append(path)
-        return reader.lookup(paths)
-
-
 def plan_runs(base_path, base, table, reader):
     """(plans, unread) for every row of table, base being the lookups of the
     base file: unread maps a swept key that quilar does not read with the
-    row's switches (see UNREAD_WHEN_NOT) to the number of rows in which it is
+    row's switches (quilar_tables.read_condition) to the number of rows in which it is
     not read."""
-    with open(base_path, "rb") as f:
-        base_text = f.read().decode("latin-1")
-    errors, wanted = [], []
-    for number, (line, cells) in enumerate(table.rows, start=1):
-        values = {}
-        for key, cell in zip(table.keys, cells):
-            try:
-                values[key] = (base[key].kind,) + intended(base[key].kind, cell)
-            except CellError as error:
-                errors.append((number, "%s, key %s: %s" % (_row_name(number, line), key, error)))
-        wanted.append(values)
-    fields = choose_fields(reader, {v for values in wanted for v in values.values()})
-    texts = []
-    for number, ((line, cells), values) in enumerate(zip(table.rows, wanted), start=1):
-        cell_of = dict(zip(table.keys, cells))
-        records = ParameterRecords(base_text)
-        # Shorter keys first, so that a record appended for B comes before one
-        # appended for BD, and each key finds its own.
-        for key in sorted(values, key=len):
-            kind, _, expected = values[key]
-            field = fields[(kind, expected)]
-            if field is None:
-                errors.append((number, "%s, key %s: %s cannot be written in the %d columns "
-                                       "of a %s field so that quilar reads exactly that value"
-                               % (_row_name(number, line), key, cell_of[key], WIDTH[kind],
-                                  kind)))
-                continue
-            try:
-                records.set(key, kind, field)
-            except RecordError as error:
-                errors.append((number, "%s, key %s: %s" % (_row_name(number, line), key, error)))
-        texts.append(records.text())
-    if errors:
-        raise PlanError([message for _, message in sorted(errors, key=lambda e: e[0])])
+    errors, plans = [], []
     unread = collections.Counter()
-    width = max(4, len(str(len(texts))))
-    plans = []
-    for number, ((line, cells), values, text, generated) in enumerate(
-            zip(table.rows, wanted, texts, _lookup_texts(reader, texts)), start=1):
-        row = _row_name(number, line)
-        row_errors, row_unread = _compare(row, {k: v[2] for k, v in values.items()}, base,
-                                          generated)
-        errors += row_errors
-        unread.update(row_unread)
-        plans.append(RunPlan("run-%0*d" % (width, number), cells, text,
-                             _result_name(generated["FILE"])))
+    width = max(4, len(str(len(table.rows))))
+    with tempfile.TemporaryDirectory(prefix="quilar-sweep-") as folder:
+        for start in range(0, len(table.rows), ROWS_AT_A_TIME):
+            rows = table.rows[start:start + ROWS_AT_A_TIME]
+            answers = reader.set_rows(base_path, folder, table.keys, [cells for _, cells in rows])
+            made = [i for i, answer in enumerate(answers) if not answer.refusals]
+            names = ["%d.dat" % (i + 1) for i in made]
+            generated = dict(zip(made, reader.lookup_in(folder, names)))
+            for i, ((line, cells), answer) in enumerate(zip(rows, answers)):
+                number = start + i + 1
+                row = _row_name(number, line)
+                errors += ["%s, key %s: %s" % (row, key, message)
+                           for key, message in answer.refusals]
+                if answer.refusals:
+                    continue
+                path = os.path.join(folder, "%d.dat" % (i + 1))
+                with open(path, "rb") as f:
+                    data = f.read()
+                os.remove(path)
+                if generated[i] is None:
+                    errors.append("%s: quilar cannot open the file written for it" % row)
+                    continue
+                row_errors, row_unread = _compare(row, answer.values, base, generated[i])
+                errors += row_errors
+                unread.update(row_unread)
+                plans.append(RunPlan("run-%0*d" % (width, number), cells, data,
+                                     _result_name(generated[i]["FILE"])))
     if errors:
         raise PlanError(errors)
     return plans, unread

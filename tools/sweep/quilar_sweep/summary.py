@@ -2,52 +2,81 @@
 uptake and where its result file is.
 
 The final uptake is the last value of the TOTRT line of the run's result file
-(a 12-character label, then one 15-character field per print time), written as
-the shortest decimal that gives the same number back.
+(a label, then one field per print time, of the widths the program's tables
+give), written as
+the shortest decimal that gives the same number back. A run under way in its
+folder, or one whose folder holds another parameter file, has not finished.
+
+A spreadsheet takes a cell that begins with =, +, - or @ (or a tab or carriage
+return) for a formula; such a cell that is not a number gets a ' in front, so
+that it is shown as the text it is and never evaluated. Numbers such as -3e-7
+stay as they are.
 """
 
+import collections
 import csv
 import os
+import re
 
-from .run_folders import exit_status, result_path
+import quilar_tables
+
+from .run_folders import folder_state, result_path
 
 SUMMARY = "summary.csv"
-LABEL_WIDTH = 12
-FIELD_WIDTH = 15
+
+# The runs that have not finished (of them, those under way in their folders)
+# and those that ended with another exit status than 0.
+Counts = collections.namedtuple("Counts", "unfinished busy failed")
+
+_FORMULA_START = ("=", "+", "-", "@", "\t", "\r")
+_NUMBER = re.compile(r"[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?")
 
 
 def final_totrt(path):
     """The last TOTRT value of the result file at path, or None."""
+    layout = quilar_tables.load()["result_file"]
+    label_width, field_width = layout["label_width"], layout["field_width"]
     try:
         with open(path, "rb") as f:
             for line in f:
                 line = line.rstrip(b"\r\n")
-                if line[:LABEL_WIDTH].rstrip(b" ") == b"TOTRT":
-                    body = line[LABEL_WIDTH:]
-                    if len(body) < FIELD_WIDTH or len(body) % FIELD_WIDTH:
+                if line[:label_width].rstrip(b" ") == b"TOTRT":
+                    body = line[label_width:]
+                    if len(body) < field_width or len(body) % field_width:
                         return None
-                    return float(body[-FIELD_WIDTH:])
+                    return float(body[-field_width:])
     except (OSError, ValueError):
         return None
     return None
 
 
+def spreadsheet_cell(text):
+    """text as a cell that no spreadsheet evaluates."""
+    if text.startswith(_FORMULA_START) and not _NUMBER.fullmatch(text):
+        return "'" + text
+    return text
+
+
 def write_summary(outdir, keys, plans):
-    """Writes OUTDIR/summary.csv; gives the number of runs that have not finished."""
-    unfinished = 0
+    """Writes OUTDIR/summary.csv; gives its Counts."""
+    unfinished = busy = failed = 0
     rows = [["run"] + list(keys) + ["exit_status", "TOTRT", "result"]]
     for plan in plans:
-        status = exit_status(outdir, plan)
-        unfinished += status is None
+        state = folder_state(outdir, plan)
+        finished = state.kind == "finished"
+        unfinished += not finished
+        busy += state.kind == "busy"
+        failed += finished and state.status != 0
         path = result_path(outdir, plan)
-        has_result = status is not None and os.path.isfile(path)
+        has_result = finished and os.path.isfile(path)
         totrt = final_totrt(path) if has_result else None
         rows.append([plan.folder] + list(plan.cells) + [
-            "" if status is None else str(status),
+            str(state.status) if finished else "",
             "" if totrt is None else repr(totrt),
             os.path.join(plan.folder, plan.result_name) if has_result else ""])
     temporary = os.path.join(outdir, SUMMARY + ".tmp")
-    with open(temporary, "w", newline="") as f:
-        csv.writer(f, lineterminator="\n").writerows(rows)
+    with open(temporary, "w", newline="", encoding="utf-8", errors="surrogateescape") as f:
+        csv.writer(f, lineterminator="\n").writerows(
+            [[spreadsheet_cell(cell) for cell in row] for row in rows])
     os.replace(temporary, os.path.join(outdir, SUMMARY))
-    return unfinished
+    return Counts(unfinished, busy, failed)

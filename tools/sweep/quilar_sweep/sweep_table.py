@@ -21,7 +21,9 @@ def read_sweep_table(path, known_keys):
     try:
         with open(path, newline="", encoding="utf-8-sig") as f:
             records = list(_numbered(csv.reader(f)))
-    except (OSError, UnicodeDecodeError, csv.Error) as error:
+    except OSError as error:
+        raise TableError("cannot read the sweep table %s: %s" % (path, error.strerror or error))
+    except (UnicodeDecodeError, csv.Error) as error:
         raise TableError("%s: %s" % (path, error))
     records = [(line, row) for line, row in records if any(cell.strip() for cell in row)]
     if not records:
@@ -41,6 +43,8 @@ def read_sweep_table(path, known_keys):
         if len(row) != len(keys):
             raise TableError("%s line %d: %d values for %d keys"
                              % (path, line, len(row), len(keys)))
+        if any("\0" in cell for cell in row):
+            raise TableError("%s line %d: a value holds a character of code 0" % (path, line))
         rows.append((line, [cell.strip() for cell in row]))
     if not rows:
         raise TableError("%s: a header but no runs" % path)

@@ -10,6 +10,7 @@ Usage: sweep_test.py QUILAR QUILAR_SWEEP QUILAR_FIELD EXAMPLE_QUIFILE
 import csv
 import os
 import pty
+import resource
 import shutil
 import struct
 import subprocess
@@ -152,10 +153,95 @@ class Refusals(SweepTestCase):
 
     def test_a_value_that_seven_columns_cannot_hold(self):
         self.refused("IMAX\n3e-7\n1.23456e-7\n",
-                     "row 2 (line 3), key IMAX: 1.23456e-7 cannot be written")
+                     "row 2 (line 3), key IMAX: 1.23456e-7 cannot be written",
+                     'the nearest values that fit are 1.2345e-7 ("12345-7") and 1.2346e-7 '
+                     '("12346-7")')
+
+    def test_every_problem_of_every_row_at_once(self):
+        self.refused("INC,IMAX,FILE\nx,1234567,much-too-long.r\n10,3e-7,k.r\n3000000000,1,k.r\n",
+                     "row 1 (line 2), key INC: 'x' is not a whole number",
+                     "row 1 (line 2), key IMAX: 1234567 cannot be written",
+                     "row 1 (line 2), key FILE: 'much-too-long.r' is longer than the 12 "
+                     "characters of a text field",
+                     "row 3 (line 4), key INC: 3000000000 cannot be written in an integer field")
 
     def test_a_key_quilar_does_not_have(self):
         self.refused("KD\n5\n", "'KD' is not a parameter key of quilar (the key is Kd)")
+
+
+class LargeTable(SweepTestCase):
+    def test_a_table_longer_than_a_command_line_is_set_up(self):
+        # The longest command line is a quarter of the stack limit (at least
+        # 128 KiB): under a small limit a few thousand rows do what 60,000 do
+        # under the usual 8 MiB.
+        rows = 5000
+        table = write(self.path("sweep.csv"), "KM\n" + "".join(
+            "%.6f\n" % (0.001 + n * 1e-6) for n in range(rows)))
+        small_stack = lambda: resource.setrlimit(resource.RLIMIT_STACK, (512 * 1024,) * 2)
+        done = subprocess.run([SWEEP, EXAMPLE, table, self.path("out"), "--quilar", QUILAR,
+                               "--emit", "parallel"], capture_output=True, text=True,
+                              preexec_fn=small_stack)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(self.path("out", "parallel-commands.txt")) as f:
+            self.assertEqual(len(f.read().splitlines()), rows)
+        last = lookups(self.path("out", "run-%04d" % rows, "Quifile.dat"))
+        km = float("%.6f" % (0.001 + (rows - 1) * 1e-6))
+        self.assertEqual(last["KM"][5], struct.pack(">d", km).hex())
+
+
+class SummaryCells(SweepTestCase):
+    def test_a_text_that_a_spreadsheet_would_evaluate_is_kept_a_text(self):
+        table = write(self.path("sweep.csv"), "FILE,IMAX\n=1+2.r,+3e-7\n@cmd.r,-3e-7\n"
+                                              "-x.r,3e-7\n+y.r,3e-7\n")
+        done = sweep(EXAMPLE, table, self.path("out"), "--quilar", QUILAR)
+        self.assertIn(done.returncode, (0, 1), done.stderr)
+        rows = summary_rows(self.path("out"))
+        self.assertEqual([(r["FILE"], r["IMAX"]) for r in rows],
+                         [("'=1+2.r", "+3e-7"), ("'@cmd.r", "-3e-7"), ("'-x.r", "3e-7"),
+                          ("'+y.r", "3e-7")])
+        self.assertEqual(rows[0]["result"], "run-0001/=1+2.r")
+
+
+class NewUser(SweepTestCase):
+    def test_the_sweep_of_a_build_tree_runs_the_quilar_of_that_tree(self):
+        table = write(self.path("sweep.csv"), "KM\n0.01\n")
+        done = sweep(EXAMPLE, table, self.path("out"), env=dict(os.environ, PATH="/usr/bin:/bin"))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(self.path("out", "run-one.sh")) as f:
+            self.assertIn(" %s \"$@\"" % QUILAR, f.read())
+
+    def test_a_missing_file_or_folder_is_told_in_one_line(self):
+        table = write(self.path("sweep.csv"), "KM\n0.01\n")
+        blocked = write(self.path("a-file"), "")
+        alone = os.path.realpath(self.path("alone"))
+        os.makedirs(alone)
+        shutil.copy(SWEEP, alone)
+        for tables in ("quilar_tables.py",):  # the sweep's own files, without its helpers
+            shutil.copy(os.path.join(os.path.dirname(SWEEP), tables), alone)
+        shutil.copytree(os.path.join(os.path.dirname(SWEEP), "quilar_sweep"),
+                        os.path.join(alone, "quilar_sweep"))
+        rows = [
+            ([SWEEP, self.path("nope.dat"), table, self.path("out")],
+             "cannot read the base file %s: No such file or directory" % self.path("nope.dat")),
+            ([SWEEP, self.work, table, self.path("out")],
+             "cannot read the base file %s: Is a directory" % self.work),
+            ([SWEEP, EXAMPLE, self.path("nope.csv"), self.path("out")],
+             "cannot read the sweep table %s: No such file or directory" % self.path("nope.csv")),
+            ([SWEEP, EXAMPLE, table, os.path.join(blocked, "out")],
+             "cannot create the output folder %s: Not a directory"
+             % os.path.join(blocked, "out")),
+            ([SWEEP, EXAMPLE, table, self.path("out"), "--quilar", self.path("nope")],
+             "--quilar %s: no executable file there" % self.path("nope")),
+            ([os.path.join(alone, "quilar-sweep"), EXAMPLE, table, self.path("out"), "--quilar",
+              QUILAR], "quilar-field is missing beside %s; build or install QUILAR again"
+             % os.path.join(alone, "quilar-sweep")),
+        ]
+        for command, message in rows:
+            done = subprocess.run(command + ["--quilar", QUILAR][:0 if "--quilar" in command
+                                                                  else 2],
+                                  capture_output=True, text=True)
+            self.assertEqual((done.returncode, done.stderr), (2, "quilar-sweep: %s\n" % message))
+            self.assertFalse(os.path.exists(self.path("out")))
 
 
 class Resume(SweepTestCase):

@@ -1,0 +1,63 @@
+// How a run through the library ends where the recorded runs cannot go: the
+// step counter at its limit, a cancel request, a progress report.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+
+#include "model/fault_flags.h"
+#include "quilar/run.h"
+#include "run/run_driver.h"
+
+namespace quilar {
+namespace {
+
+std::string Example() {
+  std::ifstream in(std::string(QUILAR_SOURCE_DIR) + "/examples/potassium/Quifile.dat");
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The step counter is a signed 32-bit integer: the pass that would raise it
+// beyond 2147483647 ends the run with the model's report, in every arithmetic.
+TEST(RunEnds, StepCounterAtItsLimit) {
+  for (const Kernels kernels : {Kernels::kPortable, Kernels::kChecked}) {
+    const FloatingPointEnvironment environment;
+    quilar::Run run;
+    const std::string bytes = Example();
+    const std::string_view view = bytes;
+    ASSERT_FALSE(StartUp(run, "Quifile.dat", &view));
+    run.state.ICOUNT = std::numeric_limits<std::int32_t>::max() - 2;
+    LoopSettings settings;
+    settings.kernels = kernels;
+    const std::optional<RunEnd> end = StepLoop(run, settings);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(Outcome::kRunFailure, end->outcome);
+    EXPECT_EQ(std::string(kStepCounterText), end->message);
+    EXPECT_EQ(std::numeric_limits<std::int32_t>::max(), run.state.ICOUNT);
+    EXPECT_EQ(1, ExitStatus(end->outcome));
+  }
+}
+
+TEST(RunEnds, CancelAndProgress) {
+  std::atomic<bool> cancel{false};
+  int reports = 0;
+  RunOptions options;
+  options.cancel = &cancel;
+  options.progress_seconds = 0.0;
+  options.progress = [&](const Progress& p) {
+    EXPECT_GT(p.final_time, 0.0);
+    EXPECT_LE(p.time, p.final_time + 3600.0);
+    if (++reports == 3) cancel = true;
+  };
+  const RunResult run = RunParameterText(Example(), options);
+  EXPECT_EQ(Outcome::kCancelled, run.outcome);
+  EXPECT_EQ(130, run.exit_status);
+  EXPECT_EQ(3, reports);
+  EXPECT_GT(run.pass, 0);
+}
+
+}  // namespace
+}  // namespace quilar

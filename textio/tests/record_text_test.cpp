@@ -1,0 +1,21 @@
+#include "textio/record_text.h"
+
+#include <gtest/gtest.h>
+
+namespace quilar {
+namespace {
+
+TEST(RecordText, ColumnsAreThoseTheDataStillHolds) {
+  EXPECT_EQ(RecordColumns("KM       0.0150009", 10, 16), "0.01500");
+  EXPECT_EQ(RecordColumns("KM       0.01", 10, 16), "0.01");
+  EXPECT_EQ(RecordColumns("KM", 10, 16), "");
+}
+
+TEST(RecordText, QuotedTextSpellsOutWhatCannotBeSeen) {
+  EXPECT_EQ(QuotedText("a\tb\"\x01\\"), "\"a\\tb\\\"\\x01\\\\\"");
+  EXPECT_EQ(QuotedText("3.O-7"), "\"3.O-7\"");
+  EXPECT_EQ(QuotedText("\xe9"), "\"\\xE9\"");
+}
+
+}  // namespace
+}  // namespace quilar
