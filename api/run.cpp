@@ -10,6 +10,7 @@
 #include "api/table_store.h"
 #include "model/fault_flags.h"
 #include "results/replace_file.h"
+#include "results/result_file.h"
 #include "run/run_driver.h"
 
 namespace quilar {
@@ -138,6 +139,46 @@ WriteResult WriteResultFile(const RunResult& run, const std::filesystem::path& p
       WriteResultFile(name, run.file_field, detail::Store(run.table).table, watch);
   if (outcome.ok) return {};
   return {false, WriteMessage(outcome.operation, name, outcome.error)};
+}
+
+struct ResultFileDraft::Replacement {
+  explicit Replacement(TemporaryFileWatch* watch) : file(watch) {}
+  FileReplacement file;
+};
+
+ResultFileDraft::ResultFileDraft() = default;
+ResultFileDraft::~ResultFileDraft() = default;
+ResultFileDraft::ResultFileDraft(ResultFileDraft&&) noexcept = default;
+ResultFileDraft& ResultFileDraft::operator=(ResultFileDraft&&) noexcept = default;
+
+WriteResult ResultFileDraft::Write(const RunResult& run, const std::filesystem::path& path,
+                                   TemporaryFileWatch* watch) {
+  name_ = path.string();
+  replacement_ = std::make_unique<Replacement>(watch);
+  FileReplacement& file = replacement_->file;
+  const ReplaceOutcome begun = file.Begin(name_);
+  if (!begun.ok) {
+    replacement_.reset();
+    return {false, WriteMessage(begun.operation, name_, begun.error)};
+  }
+  int error = 0;
+  if (!WriteResultLines(file.fd(), run.file_field, detail::Store(run.table).table, error)) {
+    replacement_.reset();
+    return {false, WriteMessage("write", name_, error)};
+  }
+  if (file.Unnamed()) return {};
+  const ReplaceOutcome done = file.Commit();
+  replacement_.reset();
+  if (done.ok) return {};
+  return {false, WriteMessage(done.operation, name_, done.error)};
+}
+
+WriteResult ResultFileDraft::Place() {
+  if (replacement_ == nullptr) return {};
+  const ReplaceOutcome done = replacement_->file.CommitSynced();
+  replacement_.reset();
+  if (done.ok) return {};
+  return {false, WriteMessage(done.operation, name_, done.error)};
 }
 
 std::optional<std::string> CheckResultFileName(const std::filesystem::path& path) {
