@@ -29,6 +29,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -97,13 +98,26 @@ void CloseTurn(Turn& turn) {
   }
 }
 
+// Syncs every file system that holds a folder of the group.
+bool SyncGroup(const std::vector<Turn>& group) {
+  std::vector<dev_t> synced;
+  for (const Turn& turn : group) {
+    struct stat info {};
+    if (fstat(turn.directory, &info) != 0) return false;
+    if (std::find(synced.begin(), synced.end(), info.st_dev) != synced.end()) continue;
+    if (syncfs(turn.directory) != 0) return false;
+    synced.push_back(info.st_dev);
+  }
+  return true;
+}
+
 void MarkGroup(std::vector<Turn>& group, int report) {
   if (group.empty()) return;
-  bool synced = syncfs(group.front().directory) == 0;
+  bool synced = SyncGroup(group);
   for (Turn& turn : group) {
     if (turn.end.pending) turn.status = quilar::cli::FinishQuilar(turn.end, turn.report);
   }
-  synced = synced && syncfs(group.front().directory) == 0;
+  synced = SyncGroup(group) && synced;
   for (Turn& turn : group) {
     // A sync that failed leaves the runs unfinished: a resumed sweep runs them again.
     if (synced) quilar::sweep::WriteExitStatus(turn.status, turn.directory);
