@@ -1,6 +1,8 @@
 #include "model/kernel_variants.h"
 
-#if defined(QUILAR_HAS_WIDE_KERNELS) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+// The C library's header is C (_Bool), which only GCC takes in C++.
+#if defined(QUILAR_HAS_WIDE_KERNELS) && defined(__GLIBC__) && !defined(__clang__) && \
+    __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #define QUILAR_GLIBC_CPU_FEATURES 1
 #endif

@@ -27,8 +27,8 @@ struct LayerAllocator {
     auto* block = static_cast<std::byte*>(::operator new(n * sizeof(T) + kLead, kAlignment));
     return reinterpret_cast<T*>(block + kLead);
   }
-  void deallocate(T* p, std::size_t n) {
-    ::operator delete(reinterpret_cast<std::byte*>(p) - kLead, n * sizeof(T) + kLead, kAlignment);
+  void deallocate(T* p, std::size_t) {
+    ::operator delete(reinterpret_cast<std::byte*>(p) - kLead, kAlignment);
   }
   template <typename U>
   bool operator==(const LayerAllocator<U>&) const {
