@@ -89,6 +89,8 @@ struct Turn {
 // system puts the content of all their files on the disk, then the result
 // files take their places, and a second sync puts the names there too, before
 // any exit-status is written. A group closes after this long or this many runs.
+// Only the marking puts result files in place (their temporary files are
+// unnamed until then), so it alone uses the process's temporary-file watch.
 constexpr auto kGroupTime = std::chrono::milliseconds(100);
 constexpr std::size_t kMostInGroup = 256;
 
@@ -168,6 +170,9 @@ void TakeTurn(Shared& shared, int worker, const char* path, int folder, std::vec
 #endif
   if (getppid() != parent) _exit(137);  // the parent was gone before the line above
   quilar::cli::HandleEndingSignals();
+  // A group is marked finished in a thread of its own while the next one runs;
+  // one group at a time.
+  std::thread marking;
   std::vector<Turn> group;
   auto opened = std::chrono::steady_clock::now();
   for (;;) {
@@ -176,9 +181,13 @@ void TakeTurn(Shared& shared, int worker, const char* path, int folder, std::vec
     if (group.empty()) opened = std::chrono::steady_clock::now();
     TakeTurn(shared, worker, folders[folder], folder, group, report);
     if (group.size() >= kMostInGroup || std::chrono::steady_clock::now() - opened >= kGroupTime) {
-      MarkGroup(group, report);
+      if (marking.joinable()) marking.join();
+      marking =
+          std::thread([done = std::move(group), report]() mutable { MarkGroup(done, report); });
+      group.clear();
     }
   }
+  if (marking.joinable()) marking.join();
   MarkGroup(group, report);
   _exit(0);
 }
