@@ -3,6 +3,8 @@
 // caller's.
 #include "quilar/run.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -166,7 +168,11 @@ WriteResult ResultFileDraft::Write(const RunResult& run, const std::filesystem::
     replacement_.reset();
     return {false, WriteMessage("write", name_, error)};
   }
-  if (file.Unnamed()) return {};
+  if (file.Unnamed()) {
+    // The disk starts on the content now; the caller's sync waits the less.
+    sync_file_range(file.fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    return {};
+  }
   const ReplaceOutcome done = file.Commit();
   replacement_.reset();
   if (done.ok) return {};
