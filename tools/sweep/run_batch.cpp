@@ -261,15 +261,17 @@ int main(int argc, char** argv) {
   }
 
   // Standard input reaching its end stops everything: every worker dies, with
-  // the run it has in hand, which gets no exit status.
+  // the run it has in hand, which gets no exit status; this process ends once
+  // they are gone, and their locks with them.
+  static std::atomic<bool> stopped{false};
   std::thread([&workers] {
     char buffer[256];
     for (;;) {
       const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
       if (got == 0 || (got < 0 && errno != EINTR)) break;
     }
+    stopped.store(true);
     for (const std::atomic<pid_t>& worker : workers) kill(worker.load(), SIGKILL);
-    _exit(128 + SIGKILL);
   }).detach();
 
   // Forwards the workers' lines until the last writer is gone.
@@ -305,12 +307,13 @@ int main(int argc, char** argv) {
       EndedWithWorker(folders[folder], signal);
       Tell(reports[1], folder);
     }
-    if (shared.next.load() < count && signal != SIGKILL) {
+    if (shared.next.load() < count && signal != SIGKILL && !stopped.load()) {
       if (!start(w)) return Fail("cannot start a worker");
+      if (stopped.load()) kill(workers[w].load(), SIGKILL);  // stopped while it started
       ++running;
     }
   }
   close(reports[1]);
   forward.join();
-  return 0;
+  return stopped.load() ? 128 + SIGKILL : 0;
 }
