@@ -15,7 +15,8 @@
 // quilar would (standard input /dev/null, standard output into stdout.txt,
 // standard error into stderr.txt), then writes exit-status atomically.
 // Standard output gets the number (from 0, in the order given) of each folder
-// whose turn is over, one a line, as soon as it is. A worker that dies with
+// whose turn is over, one a line, as soon as it is, followed by the exit status
+// where this program marked the run finished. A worker that dies with
 // its run (a fault of the process itself) leaves the exit status 128 + the
 // signal's number, as quilar-run-one does for quilar, and another takes its
 // place; a run stopped from outside (hang-up, interrupt, kill, termination)
@@ -69,9 +70,13 @@ int Fail(const char* what) {
   return 1;
 }
 
-void Tell(int report, int folder) {
-  const std::string line = std::to_string(folder) + "\n";
-  (void)!write(report, line.data(), line.size());  // at most a few bytes: one write
+// The line of a folder whose turn is over: its number, and the exit status
+// where this program marked its run finished.
+void Tell(int report, int folder, int status = -1) {
+  char line[32];
+  const int length = status >= 0 ? std::snprintf(line, sizeof line, "%d %d\n", folder, status)
+                                 : std::snprintf(line, sizeof line, "%d\n", folder);
+  (void)!write(report, line, static_cast<std::size_t>(length));  // a few bytes: one write
 }
 
 // A run made and not yet marked finished: its folder and lock, its stderr.txt
@@ -122,9 +127,9 @@ void MarkGroup(std::vector<Turn>& group, int report) {
   synced = SyncGroup(group) && synced;
   for (Turn& turn : group) {
     // A sync that failed leaves the runs unfinished: a resumed sweep runs them again.
-    if (synced) quilar::sweep::WriteExitStatus(turn.status, turn.directory);
+    const bool marked = synced && quilar::sweep::WriteExitStatus(turn.status, turn.directory);
     CloseTurn(turn);
-    Tell(report, turn.folder);
+    Tell(report, turn.folder, marked ? turn.status : -1);
   }
   group.clear();
 }

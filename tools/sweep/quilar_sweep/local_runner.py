@@ -83,7 +83,11 @@ def _run_in_batch(outdir, plans, jobs, batch, progress):
         process.stdin.write(os.fsencode("".join(f + "\n" for f in folders) + "\n"))
         process.stdin.flush()
         for line in process.stdout:
-            state = folder_state(outdir, plans[int(line)])
+            words = line.split()
+            if len(words) == 2:  # the run it made, marked finished with this status
+                progress.run_ended(int(words[1]))
+                continue
+            state = folder_state(outdir, plans[int(words[0])])
             if state.kind == "finished":
                 progress.run_ended(state.status)
         process.wait()

@@ -87,11 +87,15 @@ class RunBatch(unittest.TestCase):
 
         order = list(folders.values()) + [finished, busy]
         process = self.batch(order, jobs=3)
-        lines = process.stdout.read().split()
+        told = dict(line.split(b" ", 1) if b" " in line else (line, None)
+                    for line in process.stdout.read().splitlines())
         self.assertEqual(process.wait(timeout=60), 0)
         process.stdin.close()
         process.stdout.close()
-        self.assertEqual(sorted(int(n) for n in lines), list(range(len(order))))
+        # Every folder's number once, with the exit status of the runs it made.
+        self.assertEqual(sorted(int(n) for n in told), list(range(len(order))))
+        self.assertEqual([told[b"%d" % order.index(f)] is None for f in order],
+                         [False] * len(folders) + [True, True])
 
         for name, data in cases.items():
             status, expected = self.by_hand(name, data)
@@ -101,6 +105,7 @@ class RunBatch(unittest.TestCase):
             self.assertEqual(expected, got, name)
             self.assertEqual(read_bytes(os.path.join(folder, "exit-status")),
                              b"%d\n" % status, name)
+            self.assertEqual(told[b"%d" % order.index(folder)], b"%d" % status, name)
         self.assertEqual(sorted(os.listdir(finished)), ["Quifile.dat", "exit-status", "run.lock"])
         self.assertEqual(read_bytes(os.path.join(finished, "exit-status")), b"0\n")
         self.assertEqual(sorted(os.listdir(busy)), ["Quifile.dat", "run.lock"])
