@@ -30,6 +30,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,8 +97,29 @@ struct Turn {
 // any exit-status is written. A group closes after this long or this many runs.
 // Only the marking puts result files in place (their temporary files are
 // unnamed until then), so it alone uses the process's temporary-file watch.
+// A run of a group holds five files open until it is marked (its folder, its
+// lock, stderr.txt, the result's temporary file and folder), and a worker has
+// two groups at a time, the one that runs and the one being marked: a group
+// is kept to what the limit of open files allows (MostInGroup).
 constexpr auto kGroupTime = std::chrono::milliseconds(100);
-constexpr std::size_t kMostInGroup = 256;
+constexpr std::size_t kMostInGroup = 64;
+constexpr std::size_t kFilesPerRun = 5;
+constexpr std::size_t kFilesBesides = 32;  // the run's own, standard streams and the like
+
+// The runs a group may hold under the limit of open files, raised as far as
+// the system lets it go first.
+std::size_t MostInGroup() {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return 1;
+  if (files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &files) != 0) getrlimit(RLIMIT_NOFILE, &files);
+  }
+  if (files.rlim_cur == RLIM_INFINITY) return kMostInGroup;
+  const std::size_t open = static_cast<std::size_t>(files.rlim_cur);
+  if (open <= kFilesBesides + 2 * kFilesPerRun) return 1;
+  return std::min(kMostInGroup, (open - kFilesBesides) / (2 * kFilesPerRun));
+}
 
 void CloseTurn(Turn& turn) {
   for (const int fd : {turn.report, turn.lock, turn.directory}) {
@@ -175,6 +197,7 @@ void TakeTurn(Shared& shared, int worker, const char* path, int folder, std::vec
 #endif
   if (getppid() != parent) _exit(137);  // the parent was gone before the line above
   quilar::cli::HandleEndingSignals();
+  const std::size_t most = MostInGroup();
   // A group is marked finished in a thread of its own while the next one runs;
   // one group at a time.
   std::thread marking;
@@ -185,7 +208,7 @@ void TakeTurn(Shared& shared, int worker, const char* path, int folder, std::vec
     if (folder >= count) break;
     if (group.empty()) opened = std::chrono::steady_clock::now();
     TakeTurn(shared, worker, folders[folder], folder, group, report);
-    if (group.size() >= kMostInGroup || std::chrono::steady_clock::now() - opened >= kGroupTime) {
+    if (group.size() >= most || std::chrono::steady_clock::now() - opened >= kGroupTime) {
       if (marking.joinable()) marking.join();
       marking =
           std::thread([done = std::move(group), report]() mutable { MarkGroup(done, report); });

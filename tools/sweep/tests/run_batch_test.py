@@ -11,6 +11,7 @@ Usage: run_batch_test.py QUILAR QUILAR_RUN_BATCH EXAMPLE_QUIFILE
 
 import fcntl
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -61,9 +62,13 @@ class RunBatch(unittest.TestCase):
                                     stderr=err).returncode
         return status, {f: read_bytes(os.path.join(folder, f)) for f in os.listdir(folder)}
 
-    def batch(self, folders, jobs=2, keep_input=True):
+    def batch(self, folders, jobs=2, keep_input=True, open_files=None):
+        def limit():
+            if open_files is not None:
+                resource.setrlimit(resource.RLIMIT_NOFILE, (open_files, open_files))
         process = subprocess.Popen([BATCH, str(jobs)], stdin=subprocess.PIPE,
-                                   stdout=subprocess.PIPE, start_new_session=True)
+                                   stdout=subprocess.PIPE, start_new_session=True,
+                                   preexec_fn=limit)
         process.stdin.write(os.fsencode("".join(f + "\n" for f in folders) + "\n"))
         process.stdin.flush()
         if not keep_input:
@@ -109,6 +114,19 @@ class RunBatch(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(finished)), ["Quifile.dat", "exit-status", "run.lock"])
         self.assertEqual(read_bytes(os.path.join(finished, "exit-status")), b"0\n")
         self.assertEqual(sorted(os.listdir(busy)), ["Quifile.dat", "run.lock"])
+
+    def test_groups_keep_to_the_limit_of_open_files(self):
+        # Each run waiting to be marked holds files open: under a low limit the
+        # groups are smaller, and every run still ends normally.
+        folders = [self.run_folder("run-%d" % i, self.example) for i in range(40)]
+        process = self.batch(folders, jobs=2, open_files=64)
+        process.stdout.read()
+        self.assertEqual(process.wait(timeout=120), 0)
+        process.stdin.close()
+        process.stdout.close()
+        for folder in folders:
+            self.assertEqual(read_bytes(os.path.join(folder, "exit-status")), b"0\n", folder)
+            self.assertEqual(read_bytes(os.path.join(folder, "stderr.txt")), b"", folder)
 
     def test_runs_end_with_the_input_without_an_exit_status(self):
         # A run of seconds: INC 102, an hour's step and FTD 0.001 over 40 days.
