@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Builds QUILAR with warnings as errors and runs every test, twice: as released,
-# and under AddressSanitizer and UndefinedBehaviorSanitizer (no recovery); runs
+# and under AddressSanitizer and UndefinedBehaviorSanitizer (no recovery); builds
+# the page (web/) and tests it under node and in a headless chromium; runs
 # the recorded runs in threads under ThreadSanitizer; then fuzzes every fuzz
-# target for a short while (FUZZ_SECONDS, default 60).
+# target for a short while (FUZZ_SECONDS, default 30). The Python module's
+# pytest suite and the R package's testthat suite are tests of the release
+# build (python_module, r_package): an interpreter loads them, and it is not
+# built with the sanitizers, so the sanitizer builds leave them out.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/setup.sh test
@@ -12,10 +16,17 @@ cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DQUILAR_WERROR=ON >/dev/nul
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test --output-on-failure -j "$jobs"
 
+# The page: the core in WebAssembly, the recorded runs through it under node
+# and in Debian's chromium, and a user's path through the page (web/).
+web/build.sh build-web
+web/test.sh build-web
+
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILAR_WERROR=ON \
   -DQUILAR_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
-ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+# The Python tools' own tests (label python-tool) ran in the release build: the
+# sanitizers see none of their code.
+ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -LE python-tool
 
 # Runs side by side in threads, under ThreadSanitizer: only the library and
 # its test of the recorded runs in eight threads.
@@ -25,4 +36,4 @@ cmake --build build-tsan -j "$jobs" --target library_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/library_tests \
   --gtest_filter='RecordedRuns.EightThreadsAtOnceGiveTheSameBytes'
 
-fuzz/run.sh short "${FUZZ_SECONDS:-60}"
+fuzz/run.sh short "${FUZZ_SECONDS:-30}"

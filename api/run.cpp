@@ -106,6 +106,8 @@ RunResult RunFromSource(const char* path, const std::string_view* bytes, std::st
   result.exit_status = ExitStatus(result.outcome);
   result.file_field = run.state.FILE;
   store->table = std::move(run.table);
+  store->inc = run.state.INC;
+  store->swc = run.state.SWC;
   result.table = Table(std::move(store));
   return result;
 }

@@ -1,7 +1,10 @@
+#include <charconv>
 #include <stdexcept>
+#include <system_error>
 
 #include "api/table_store.h"
 #include "quilar/run.h"
+#include "textio/output_fields.h"
 
 namespace quilar {
 
@@ -36,6 +39,39 @@ std::vector<float> Table::column(std::int32_t c) const {
     std::copy(block, block + n, values.begin() + (first - 1));
   }
   return values;
+}
+
+std::vector<double> Table::file_column(std::int32_t c) const {
+  const std::vector<float> values = column(c);
+  std::vector<double> numbers(values.size());
+  char field[16];
+  char text[32];
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (IsNonFinite(values[i])) {
+      numbers[i] = values[i];  // the file shows 1#INF or 1#QNAN, a CSV reader inf or nan
+      continue;
+    }
+    // The result file's field (".2529682E+01"), read as the nearest single
+    // precision value, written in its shortest text ("2.529682") and read
+    // again, as quilar-table writes and a CSV reader reads.
+    const char* end = PutE15_7(field, values[i]);
+    const char* start = field;
+    while (*start == ' ') ++start;
+    float read = 0.0F;
+    std::from_chars(start, end, read);
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, read);
+    std::from_chars(text, written.ptr, numbers[i]);
+  }
+  return numbers;
+}
+
+std::vector<ColumnDescription> Table::descriptions() const {
+  if (columns() == 0) return {};
+  std::vector<ColumnDescription> list = ColumnList(store_->inc, store_->swc);
+  if (static_cast<std::int32_t>(list.size()) != columns()) {
+    throw std::logic_error("the result table does not hold the columns of its INC and SWC");
+  }
+  return list;
 }
 
 }  // namespace quilar

@@ -6,9 +6,14 @@
 #   scripts/setup.sh tools  the companion tools too (quilar-report's matplotlib)
 #   scripts/setup.sh test   everything the test command builds and runs
 #   scripts/setup.sh bench  the benchmarks (Google Benchmark)
+#   scripts/setup.sh web    build the page and test it in a browser (web/)
+#   scripts/setup.sh python the Python module quilar and its tests (pybind11,
+#                           numpy, pandas, pytest, tqdm)
+#   scripts/setup.sh r      the R package quilar and its tests (R, Rcpp, testthat)
 #
 # Several purposes may be given at once. Packages already installed are left
-# as they are.
+# as they are. For the page (web and test) the page's npm packages are then
+# installed into web/node_modules with npm ci, from web/package-lock.json.
 set -euo pipefail
 
 run=(g++ cmake make)
@@ -19,29 +24,83 @@ tools=("${run[@]}" python3 python3-matplotlib)
 # fuzz targets are built by clang with its libFuzzer runtime (fuzz/run.sh).
 test=("${tools[@]}" libgtest-dev libgmock-dev python3-pil chromium parallel clang libclang-rt-dev)
 bench=("${run[@]}" libbenchmark-dev python3)
+# The page: the core compiled by emscripten, with fast_float and Dragonbox
+# for what emscripten's C++ library lacks (web/wasm/library_gaps.h); node for
+# the page's build and tests, chromium for the browser tests.
+web=(emscripten libfast-float-dev libdragonbox-dev nodejs chromium)
+test+=("${web[@]}")
+# The Python module is built for Debian's python3 by pybind11; its package uses
+# numpy and pandas, its progress bar tqdm, its tests pytest. The R package is
+# built by R CMD INSTALL with Rcpp and tested with testthat. These come without
+# the packages Debian recommends beside them (for R some six hundred).
+python_lean=(python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pandas
+             python3-pytest python3-tqdm)
+r_lean=(r-base-core r-cran-rcpp r-cran-testthat)
+test_lean=("${python_lean[@]}" "${r_lean[@]}")
 
 packages=()
+lean=()
+page=0
 for purpose in "${@:-test}"; do
   case "$purpose" in
     run) packages+=("${run[@]}") ;;
     tools) packages+=("${tools[@]}") ;;
-    test) packages+=("${test[@]}") ;;
+    test)
+      packages+=("${test[@]}")
+      lean+=("${test_lean[@]}")
+      page=1
+      ;;
     bench) packages+=("${bench[@]}") ;;
+    web)
+      packages+=("${web[@]}")
+      page=1
+      ;;
+    python)
+      packages+=("${run[@]}")
+      lean+=("${python_lean[@]}")
+      ;;
+    r)
+      packages+=("${run[@]}")
+      lean+=("${r_lean[@]}")
+      ;;
     *)
-      echo "setup.sh: unknown purpose '$purpose' (run, tools, test or bench)" >&2
+      echo "setup.sh: unknown purpose '$purpose' (run, tools, test, bench, web, python or r)" >&2
       exit 2
       ;;
   esac
 done
 
-missing=()
-for p in "${packages[@]}"; do
-  # A package removed with its configuration left behind is not installed.
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
-    missing+=("$p")
-done
-if ((${#missing[@]})); then
+# The packages of the list that are not installed.
+missing() {
+  local p
+  for p in "$@"; do
+    # A package removed with its configuration left behind is not installed.
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
+  done
+}
+mapfile -t missing < <(missing "${packages[@]}")
+mapfile -t missing_lean < <(missing "${lean[@]}")
+if ((${#missing[@]} + ${#missing_lean[@]})); then
   if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
   $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq "${missing[@]}"
+  if ((${#missing[@]})); then $SUDO apt-get install -y -qq "${missing[@]}"; fi
+  if ((${#missing_lean[@]})); then
+    $SUDO apt-get install -y -qq --no-install-recommends "${missing_lean[@]}"
+  fi
+fi
+
+if ((page)); then
+  # Debian's node comes without npm; a node of another origin may bring its own.
+  if ! command -v npm >/dev/null; then
+    if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
+    $SUDO apt-get update -qq
+    $SUDO apt-get install -y -qq npm
+  fi
+  # The page's npm packages as the lock file pins them; again only when the
+  # lock file has changed since. No install scripts: none is needed.
+  web_dir="$(cd "$(dirname "$0")/../web" && pwd)"
+  if ! cmp -s "$web_dir/package-lock.json" "$web_dir/node_modules/.installed-lock.json"; then
+    (cd "$web_dir" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+    cp "$web_dir/package-lock.json" "$web_dir/node_modules/.installed-lock.json"
+  fi
 fi

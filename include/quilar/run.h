@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "quilar/outcome.h"
+#include "quilar/tables.h"
 #include "quilar/temporary_file_watch.h"
 
 namespace quilar {
@@ -101,6 +102,14 @@ class Table {
   std::vector<float> column(std::int32_t c) const;
   // The print times: column 1, TIME in seconds.
   std::vector<float> times() const { return column(1); }
+  // Column c as the result file holds it, for a language without single
+  // precision: each value the number of its E15.7 field, as the double that
+  // the shortest text of that field's single-precision value reads as (what a
+  // CSV reader gets from quilar-table); an infinity or a NaN as itself.
+  std::vector<double> file_column(std::int32_t c) const;
+  // Every column's label, name, variable, index and unit, as ColumnList gives
+  // them for the run's INC and SWC; empty when no print time was recorded.
+  std::vector<ColumnDescription> descriptions() const;
 
  private:
   friend const detail::TableStore& detail::Store(const Table& table);

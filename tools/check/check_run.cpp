@@ -38,12 +38,11 @@ void TakeEnd(const RunEnd& end, const std::string& where, Check& c) {
   c.where = where;
 }
 
-}  // namespace
-
-void CheckParameterFile(const char* path, Check& c) {
+// The check of the file at `path`, or of `bytes` named `path` when given.
+void CheckSource(const char* path, const std::string_view* bytes, Follow follow, Check& c) {
   const FloatingPointEnvironment environment;
   Run& run = c.run;
-  const std::optional<RunEnd> start = StartUp(run, path, nullptr, &c.trace);
+  const std::optional<RunEnd> start = StartUp(run, path, bytes, &c.trace);
   c.opened = run.parameters.open;
   if (start) {
     TakeEnd(*start, StartUpWhere(*start), c);
@@ -52,8 +51,10 @@ void CheckParameterFile(const char* path, Check& c) {
   } else {
     c.derived = true;
     c.grid_built = true;
-    c.looped = true;
-    c.loop = FollowStepLoop(run);
+    c.looped = follow == Follow::kStepLoop;
+  }
+  if (c.looped) {
+    c.loop = FollowStepLoop(run, c.max_layer_passes);
     if (c.loop.end == LoopForecast::End::kFault || c.loop.end == LoopForecast::End::kRunFailure) {
       const RunEnd& end = c.loop.run_end;
       TakeEnd(end,
@@ -71,6 +72,16 @@ void CheckParameterFile(const char* path, Check& c) {
     CollectWarnings(run.parameters, c.trace, c.state, c.warnings, c.more_warnings);
   }
   CloseParameterFile(run.parameters);
+}
+
+}  // namespace
+
+void CheckParameterFile(const char* path, Check& c) {
+  CheckSource(path, nullptr, Follow::kStepLoop, c);
+}
+
+void CheckParameterText(std::string_view bytes, const char* name, Check& c, Follow follow) {
+  CheckSource(name, &bytes, follow, c);
 }
 
 }  // namespace quilar::check

@@ -4,6 +4,7 @@
 // console going nowhere: what it reads, what it derives and how it ends.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/model_state.h"
@@ -34,6 +35,9 @@ struct Check {
   bool looped = false;      // the step loop was followed
   LoopForecast loop;
 
+  // How far the step loop is followed (passes times layers); estimated beyond.
+  std::int64_t max_layer_passes = kMaxLayerPasses;
+
   Outcome outcome = Outcome::kStarts;
   std::string words;  // the program's own words for a stop or a failure
   std::string where;  // where in the run it comes
@@ -41,5 +45,14 @@ struct Check {
 
 // Checks the parameter file `path` as if it were the run's Quifile.dat.
 void CheckParameterFile(const char* path, Check& check);
+
+// Whether the step loop is followed, or the check ends with the start-up (its
+// warnings, values and derivations only, at once whatever the run's length).
+enum class Follow { kStepLoop, kStartUpOnly };
+
+// Checks the bytes of a parameter file, which messages call `name`, as if they
+// were the run's Quifile.dat.
+void CheckParameterText(std::string_view bytes, const char* name, Check& check,
+                        Follow follow = Follow::kStepLoop);
 
 }  // namespace quilar::check

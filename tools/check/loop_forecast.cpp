@@ -9,8 +9,9 @@ namespace {
 
 class Follower : public PassObserver {
  public:
-  explicit Follower(LoopForecast& forecast, std::int32_t inc)
-      : forecast_(forecast), max_passes_(kMaxLayerPasses / std::max<std::int32_t>(inc, 1)) {}
+  Follower(LoopForecast& forecast, std::int32_t inc, std::int64_t max_layer_passes)
+      : forecast_(forecast),
+        max_passes_(std::max<std::int64_t>(1, max_layer_passes / std::max<std::int32_t>(inc, 1))) {}
 
   bool OnPass(const ModelState& s) override {
     LoopForecast& f = forecast_;
@@ -69,9 +70,9 @@ void Estimate(const ModelState& s, LoopForecast& f) {
 
 }  // namespace
 
-LoopForecast FollowStepLoop(Run& run) {
+LoopForecast FollowStepLoop(Run& run, std::int64_t max_layer_passes) {
   LoopForecast forecast;
-  Follower follower(forecast, run.state.INC);
+  Follower follower(forecast, run.state.INC, max_layer_passes);
   LoopSettings settings;
   settings.observer = &follower;
   // Only the latest print time is kept: the table of a long run is not needed.

@@ -41,11 +41,12 @@ struct LoopForecast {
   bool counter_would_overflow = false;
 };
 
-// The work bound: passes times layers.
+// The work bound by default: passes times layers.
 inline constexpr std::int64_t kMaxLayerPasses = 200'000'000;
 static_assert(kMaxLayerPasses < 2147483647, "the bound keeps ICOUNT within 32 bits");
 
-// Follows the loop of a run whose start-up is done.
-LoopForecast FollowStepLoop(Run& run);
+// Follows the loop of a run whose start-up is done, for at most about
+// `max_layer_passes` passes times layers (at least one pass).
+LoopForecast FollowStepLoop(Run& run, std::int64_t max_layer_passes = kMaxLayerPasses);
 
 }  // namespace quilar::check

@@ -1,11 +1,14 @@
-// quilar-check [FILE]: how the run would read a parameter file (default
-// Quifile.dat) and what it would make of it. Reads only; writes nothing.
+// quilar-check [FILE] [--max-layer-passes N]: how the run would read a
+// parameter file (default Quifile.dat) and what it would make of it. Reads
+// only; writes nothing.
 //
 // Exit status: 0 when the run would start, 2 when it would stop (the file
 // cannot be opened, a malformed value, INC out of range), 1 when it would end
 // with a failure (an arithmetic fault, a step or clock the model cannot go
 // on with, a file it cannot read); 3 for a wrong command line.
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -17,20 +20,44 @@ namespace {
 
 constexpr int kExitUsage = 3;
 
-constexpr const char* kUsage = "usage: quilar-check [FILE]   (FILE defaults to Quifile.dat)\n";
+constexpr const char* kUsage =
+    "usage: quilar-check [FILE] [--max-layer-passes N]\n"
+    "  FILE defaults to Quifile.dat; the step loop is followed for at most N passes\n"
+    "  times layers (default 200000000) and estimated beyond\n";
+
+int Usage(const char* problem) {
+  std::fprintf(stderr, "quilar-check: %s\n%s", problem, kUsage);
+  return kExitUsage;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string path = "Quifile.dat";
-  if (argc > 2 || (argc == 2 && std::string_view(argv[1]).starts_with("-"))) {
-    const bool help =
-        argc == 2 && (std::string_view(argv[1]) == "-h" || std::string_view(argv[1]) == "--help");
-    std::fputs(kUsage, help ? stdout : stderr);
-    return help ? 0 : kExitUsage;
-  }
-  if (argc == 2) path = argv[1];
+  bool path_given = false;
   quilar::check::Check check;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg == "--max-layer-passes") {
+      if (i + 1 == argc) return Usage("--max-layer-passes needs a number");
+      const std::string_view number = argv[++i];
+      std::int64_t n = 0;
+      const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), n);
+      if (error != std::errc() || end != number.data() + number.size() || n < 1) {
+        return Usage("--max-layer-passes takes a whole number of at least 1");
+      }
+      check.max_layer_passes = n;
+      continue;
+    }
+    if (arg.starts_with("-")) return Usage("unknown option");
+    if (path_given) return Usage("one parameter file at most");
+    path = argv[i];
+    path_given = true;
+  }
   quilar::check::CheckParameterFile(path.c_str(), check);
   quilar::check::PrintReport(path, check);
   std::fflush(stdout);

@@ -218,7 +218,11 @@ def check_endings():
                  "floating-point error: overflow")
 
 
-def check_alone(lines, setup=None):
+# A bound on the checker's work that keeps a run it must estimate short.
+SHORT_WORK = ["--max-layer-passes", "2000000"]
+
+
+def check_alone(lines, setup=None, options=()):
     """quilar-check alone on a file whose run would take too long to make."""
     work = tempfile.mkdtemp(prefix="quilar-check-")
     FOLDERS.append(work)
@@ -228,19 +232,20 @@ def check_alone(lines, setup=None):
     else:
         with open(path, "w", newline="\n") as f:
             f.write("\n".join(lines) + "\n")
-    return subprocess.run([CHECK], cwd=work, capture_output=True, text=True, timeout=120)
+    return subprocess.run([CHECK] + list(options), cwd=work, capture_output=True, text=True,
+                          timeout=120)
 
 
 def check_estimates():
     # A step that never moves the clock far: the estimate of the rest says the
     # step counter overflows, and the outcome and exit status follow it.
-    done = check_alone(with_records({"FTD": "FTD      0.0"}))
+    done = check_alone(with_records({"FTD": "FTD      0.0"}), options=SHORT_WORK)
     outcome = done.stdout[done.stdout.find("\nOutcome\n"):]
     expect(done.returncode == 1, "FTD 0: checker exit %d, expected 1" % done.returncode)
     expect("ICOUNT would pass 2147483647" in outcome, "FTD 0: outcome %r" % outcome)
     # Estimates beyond any counter are said to be so, not wrapped or negative.
     for fintim in ("1.E38",):
-        done = check_alone(with_records({"FINTIM": "FINTIM   " + fintim}))
+        done = check_alone(with_records({"FINTIM": "FINTIM   " + fintim}), options=SHORT_WORK)
         expect(done.returncode == 1 and not done.stderr, "FINTIM %s: exit %d, %r" %
                (fintim, done.returncode, done.stderr))
         expect("ESTIMATE: more than 10^15 in all" in done.stdout and "-" not in
@@ -299,14 +304,25 @@ def check_killed():
     FOLDERS.append(work)
     with open(os.path.join(work, "Quifile.dat"), "w") as f:
         f.write("\n".join(with_records({"FTD": "FTD      0.0"})) + "\n")
-    checker = subprocess.Popen([CHECK], cwd=work, stdout=subprocess.DEVNULL,
-                               start_new_session=True)
+    checker = subprocess.Popen([CHECK, "--max-layer-passes", "2000000000"], cwd=work,
+                               stdout=subprocess.DEVNULL, start_new_session=True)
     import time
     time.sleep(0.3)
     checker.kill()
     checker.wait()
     time.sleep(0.2)
     expect(not session_members(checker.pid), "killed: processes of the checker remain")
+
+
+def check_command_line():
+    # The bound on work is the user's to set; the report says where it stopped.
+    done = check_alone(example_lines(), options=["--max-layer-passes", "2000"])
+    expect(done.returncode == 0 and "followed for 200 passes" in done.stdout and
+           "ESTIMATE" in done.stdout, "bound on work: %r" % done.stdout[-800:])
+    for wrong in (["--max-layer-passes"], ["--max-layer-passes", "0"], ["--frob"], ["a", "b"]):
+        done = subprocess.run([CHECK] + wrong, capture_output=True, text=True)
+        expect(done.returncode == 3 and "usage: quilar-check" in done.stderr,
+               "command line %r: exit %d" % (wrong, done.returncode))
 
 
 def check_fifo():
@@ -329,6 +345,7 @@ def main():
         check_estimates()
         check_advice()
         check_killed()
+        check_command_line()
         check_fifo()
     finally:
         for folder in FOLDERS:

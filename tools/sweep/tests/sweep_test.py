@@ -220,9 +220,13 @@ class NewUser(SweepTestCase):
             shutil.copy(os.path.join(os.path.dirname(SWEEP), tables), alone)
         shutil.copytree(os.path.join(os.path.dirname(SWEEP), "quilar_sweep"),
                         os.path.join(alone, "quilar_sweep"))
+        fifo = self.path("fifo.dat")
+        os.mkfifo(fifo)  # no writer: opened as such it would block for ever
         rows = [
             ([SWEEP, self.path("nope.dat"), table, self.path("out")],
              "cannot read the base file %s: No such file or directory" % self.path("nope.dat")),
+            ([SWEEP, fifo, table, self.path("out")],
+             "cannot read the base file %s: it is not a regular file" % fifo),
             ([SWEEP, self.work, table, self.path("out")],
              "cannot read the base file %s: Is a directory" % self.work),
             ([SWEEP, EXAMPLE, self.path("nope.csv"), self.path("out")],
@@ -239,7 +243,7 @@ class NewUser(SweepTestCase):
         for command, message in rows:
             done = subprocess.run(command + ["--quilar", QUILAR][:0 if "--quilar" in command
                                                                   else 2],
-                                  capture_output=True, text=True)
+                                  capture_output=True, text=True, timeout=60)
             self.assertEqual((done.returncode, done.stderr), (2, "quilar-sweep: %s\n" % message))
             self.assertFalse(os.path.exists(self.path("out")))
 

@@ -1,0 +1,34 @@
+"""QUILAR from Python: a run is a function call, its results a data frame.
+
+    import quilar
+    p = quilar.Parameters("examples/potassium/Quifile.dat")
+    p["IMAX"] = 6e-7
+    run = quilar.run(p)
+    run.table["TOTRT"]           # one row per print time
+    run.profile("XLC")           # print time x layer, columns indexed by DISLAY
+
+The simulation is QUILAR's own library (the extension quilar._quilar); the
+parameter file is read and written by the program's own rules, and the column
+names, kinds and layers come from the program's own tables.
+"""
+
+from quilar._quilar import version as __version__
+from quilar.errors import ArithmeticFault, Cancelled, Error, ParameterError, RunFailure
+from quilar.parameters import Parameters, SettingError
+from quilar.results import Run
+from quilar.runs import run
+from quilar.sweeps import Sweep, sweep
+
+__all__ = [
+    "ArithmeticFault",
+    "Cancelled",
+    "Error",
+    "ParameterError",
+    "Parameters",
+    "Run",
+    "RunFailure",
+    "SettingError",
+    "Sweep",
+    "run",
+    "sweep",
+]

@@ -1,0 +1,139 @@
+"""The result of a run: how it ended, its console, its table as data frames, its
+result file.
+
+The table's values are the result file's numbers: each the double that the
+shortest text of the file's single-precision value reads as, exactly what pandas
+reads from quilar-table's CSV. The column names, variables and layers come from
+the program's column list for the run's INC and SWC.
+"""
+
+import os
+
+import numpy as np
+import pandas as pd
+
+
+class Run:
+    """One run of QUILAR.
+
+    outcome      "normal end", "error stop", "arithmetic fault", "run failure", "cancelled"
+    exit_status  the command-line program's: 0, 2, 1, 1, 130
+    message      the program's message of an early end ("" after a normal end)
+    detail       the same in the user's terms: file, line and key; pass and part of the run
+    fault        "division by zero", "invalid operation", "overflow" (None but after a fault)
+    console      the console text, CR LF line ends included (console_bytes: the bytes)
+    result_name  the result file's name (after a normal end)
+    parameters   what was run: the Parameters, or the path of the parameter file
+    table        one row per print time, one column per variable (a DataFrame)
+    columns      every column's name, label, variable, layer, kind, unit and meaning
+    """
+
+    def __init__(self, result, parameters, name=None):
+        self._result = result
+        self.parameters = parameters
+        self.name = name
+        self.outcome = result.outcome
+        self.exit_status = result.exit_status
+        self.message = result.message.decode("utf-8", "replace")
+        self.detail = result.detail.decode("utf-8", "replace")
+        self.fault = result.fault
+        self.console_bytes = result.console
+        self.console = self.console_bytes.decode("utf-8", "replace")
+        self.result_name = os.fsdecode(result.result_name) or None
+        self._values = None
+        self._columns = None
+
+    def __repr__(self):
+        shape = f"{self._result.rows} print times"
+        if self.outcome == "normal end":
+            return f"<quilar.Run normal end, {shape}, result file {self.result_name!r}>"
+        return f"<quilar.Run {self.outcome}: {self.message}>"
+
+    # ---- The table -------------------------------------------------------------
+
+    def _wide_values(self):
+        """The values, shape (print times, columns), each column contiguous."""
+        if self._values is None:
+            values = self._result.file_values().T
+            values.flags.writeable = False  # shared by every frame made from it
+            self._values = values
+        return self._values
+
+    @property
+    def columns(self):
+        """The columns of the table: name (the index), label, variable, layer (-1 for a
+        scalar; a layer, a face or INC + 1 for the root), kind, unit, meaning."""
+        if self._columns is None:
+            columns = pd.DataFrame(
+                self._result.columns(),
+                columns=["name", "label", "variable", "index", "kind", "unit", "meaning"])
+            columns = columns.rename(columns={"index": "layer"}).set_index("name")
+            columns["layer"] = columns["layer"].astype("int64")
+            self._columns = columns
+        return self._columns.copy()
+
+    @property
+    def table(self):
+        """One row per print time, one column per variable, named as quilar-table names
+        them ("TIME", "V-pot", "XL(3)", "LI_2", "XL(10)_2")."""
+        return pd.DataFrame(self._wide_values(), columns=self.columns.index.rename(None),
+                            copy=True)
+
+    def long(self):
+        """The tidy form, as quilar-table --long writes it: one row per print time and
+        column, time_s, variable (the name without its index), layer (-1 for a
+        scalar), value."""
+        wide = self._wide_values()
+        rows, width = wide.shape
+        columns = self.columns
+        return pd.DataFrame({
+            "time_s": np.repeat(wide[:, 0], width) if width else np.zeros(0),
+            "variable": np.tile(columns["variable"].to_numpy(dtype=object), rows),
+            "layer": np.tile(columns["layer"].to_numpy(dtype=np.int64), rows),
+            "value": wide.reshape(-1),
+        })
+
+    def profile(self, variable):
+        """A per-layer quantity ("XLC", "XL", "DXR", ...) at every print time: one row
+        per print time (index time_s), one column per layer 1 to INC from the outside
+        in, the columns indexed by the layer's distance from the root surface DISLAY (cm)."""
+        columns = self.columns
+        layers = columns[columns["kind"] == "layer"]
+        bases = layers.index.str.split("(").str[0]
+        chosen = layers[bases == variable]
+        distances = layers[bases == "DISLAY"]
+        if chosen.empty:
+            known = ", ".join(dict.fromkeys(bases))
+            raise KeyError(f"{variable!r} is no per-layer column of this run (it has {known})")
+        if list(chosen["layer"]) != list(range(1, len(chosen) + 1)):
+            raise KeyError(f"{variable!r} is not recorded once per layer")
+        table = self.table
+        if table.empty:
+            raise ValueError("the run recorded no print time")
+        frame = table[list(chosen.index)]
+        frame.index = pd.Index(table["TIME"], name="time_s")
+        frame.columns = pd.Index(table[list(distances.index)].iloc[0].to_numpy(),
+                                 name="DISLAY")
+        return frame
+
+    # ---- The result file ---------------------------------------------------------
+
+    def _require_normal_end(self):
+        if self.outcome != "normal end":
+            raise ValueError(f"a run that ended with {self.outcome} has no result file")
+
+    def result_file_bytes(self):
+        """The bytes of the result file, as the program writes them."""
+        self._require_normal_end()
+        return self._result.result_file_bytes()
+
+    def write_result_file(self, path=None):
+        """Writes the result file (by default under result_name, in the working
+        directory) as the program does: an existing file of that name is replaced only
+        once the new one is complete. Returns the path; raises OSError."""
+        self._require_normal_end()
+        path = self.result_name if path is None else path
+        message = self._result.write_result_file(os.fsencode(path))
+        if message is not None:
+            raise OSError(message)
+        return path

@@ -1,0 +1,47 @@
+"""A run of QUILAR as a function call."""
+
+import os
+
+from quilar import _quilar
+from quilar.errors import raise_for_outcome
+from quilar.parameters import Parameters
+from quilar.progress import Watch
+from quilar.results import Run
+
+
+def run(parameters, name=None, progress=False, *, answers=None, cancel=None):
+    """Runs a parameter file and returns its Run.
+
+    parameters  a Parameters, or the path of a parameter file (read as the program
+                reads its Quifile.dat)
+    name        the result file's name when FILE is blank: the program's command-line
+                argument
+    progress    True for a progress bar (terminal or notebook), or a function called
+                every 50 ms with the passes, TIME and FINSEC (s)
+    answers     the text the name prompt reads when FILE is blank and no name is given
+                (the program's standard input); without it the input has ended
+    cancel      a threading.Event: once set, the run stops and raises quilar.Cancelled
+
+    Raises quilar.ParameterError (an error stop), quilar.ArithmeticFault and
+    quilar.RunFailure, each with the Run (the console up to the end), the program's
+    message and the detail. The run lets other threads go on meanwhile, and Ctrl-C
+    stops it with KeyboardInterrupt.
+    """
+    if isinstance(parameters, Parameters):
+        source = {"text": parameters.bytes, "name": parameters.name}
+    else:
+        source = {"path": os.fsencode(parameters)}
+    watch = Watch(progress, cancel, label=None if name is None else os.fsdecode(name))
+    finished = False
+    try:
+        result = _quilar.run(
+            **source,
+            result_name=None if name is None else os.fsencode(name),
+            answers=answers.encode() if isinstance(answers, str) else answers,
+            watch=watch)
+        finished = result.outcome == "normal end"
+    finally:
+        watch.close(finished)
+    done = Run(result, parameters, name)
+    raise_for_outcome(done)
+    return done

@@ -1,0 +1,33 @@
+#pragma once
+// The parts of the extension module quilar._quilar, each bound in a file of
+// its own: the run, its result, the program's tables.
+
+#include <pybind11/pybind11.h>
+
+#include <vector>
+
+#include "quilar/tables.h"
+
+namespace quilar::python {
+
+namespace py = pybind11;
+
+// run(): one run of a parameter file or of its bytes (run_call.cpp).
+void BindRunCall(py::module_& m);
+
+// RunResult: how the run ended, its console, its table, its result file
+// (run_result.cpp).
+void BindRunResult(py::module_& m);
+
+// parameter_table(), column_list(): the program's own tables (program_tables.cpp).
+void BindProgramTables(py::module_& m);
+
+// read_parameters(), set_parameters(): the values a run reads from a parameter
+// file and the exact writer (parameter_file.cpp).
+void BindParameterFile(py::module_& m);
+
+// Columns as dicts: label, name, variable, index, kind ("scalar", "element",
+// "layer"), unit, meaning (program_tables.cpp).
+py::list ColumnDicts(const std::vector<ColumnDescription>& columns);
+
+}  // namespace quilar::python

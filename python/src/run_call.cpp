@@ -1,0 +1,110 @@
+// A run from Python. The run goes on without the interpreter's lock, so that
+// runs in threads go on side by side. Every 50 ms it takes the lock for a
+// moment: a pending interrupt (Ctrl-C in the main thread) ends the run, which
+// then raises KeyboardInterrupt, and the caller's watch (a progress bar, a
+// cancel event) sees how far the run has come and may stop it.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <atomic>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "python/src/binding_parts.h"
+#include "quilar/run.h"
+
+namespace quilar::python {
+namespace {
+
+// Between two looks at the interpreter the run goes on alone this long.
+constexpr double kWatchSeconds = 0.05;
+
+// The lines of what stands for the standard input of the name prompt, each
+// with its line feed where one ended it.
+class Answers {
+ public:
+  explicit Answers(std::string input) : input_(std::move(input)) {}
+
+  std::optional<std::string> Next() {
+    if (at_ >= input_.size()) return std::nullopt;
+    const std::size_t end = input_.find('\n', at_);
+    const std::size_t stop = end == std::string::npos ? input_.size() : end + 1;
+    std::string line = input_.substr(at_, stop - at_);
+    at_ = stop;
+    return line;
+  }
+
+ private:
+  std::string input_;
+  std::size_t at_ = 0;
+};
+
+RunResult RunWatched(const std::optional<std::string>& path, const std::string& text,
+                     const std::string& name, const std::optional<std::string>& result_name,
+                     const std::optional<std::string>& answers, const py::object& watch) {
+  std::atomic<bool> cancel{false};
+  std::optional<py::error_already_set> raised;
+  std::optional<Answers> input;
+  if (answers) input.emplace(*answers);
+
+  RunOptions options;
+  options.result_name = result_name;
+  options.cancel = &cancel;
+  options.progress_seconds = kWatchSeconds;
+  if (input) options.read_answer = [&input] { return input->Next(); };
+  options.progress = [&](const Progress& progress) {
+    if (cancel.load()) return;
+    py::gil_scoped_acquire acquire;
+    try {
+      if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+      if (!watch.is_none() &&
+          watch(progress.passes, progress.time, progress.final_time).cast<bool>()) {
+        cancel.store(true);
+      }
+    } catch (py::error_already_set& error) {
+      raised.emplace(std::move(error));
+      cancel.store(true);
+    }
+  };
+
+  RunResult result;
+  {
+    py::gil_scoped_release release;
+    result = path ? RunParameterFile(*path, options) : RunParameterText(text, options, name);
+  }
+  if (raised) throw std::move(*raised);
+  return result;
+}
+
+}  // namespace
+
+void BindRunCall(py::module_& m) {
+  m.def(
+      "run",
+      [](const std::optional<py::bytes>& path, const std::optional<py::bytes>& text,
+         const std::string& name, const std::optional<py::bytes>& result_name,
+         const std::optional<py::bytes>& answers, const py::object& watch) {
+        if (path.has_value() == text.has_value()) {
+          throw py::value_error("give either the path of a parameter file or its bytes");
+        }
+        const auto bytes = [](const std::optional<py::bytes>& b) {
+          return b ? std::optional<std::string>(std::string(*b)) : std::nullopt;
+        };
+        return RunWatched(bytes(path), text ? std::string(*text) : std::string(), name,
+                          bytes(result_name), bytes(answers), watch);
+      },
+      py::arg("path") = py::none(), py::arg("text") = py::none(), py::arg("name") = "Quifile.dat",
+      py::arg("result_name") = py::none(), py::arg("answers") = py::none(),
+      py::arg("watch") = py::none(),
+      R"(Runs the parameter file at `path` (bytes, as os.fsencode gives it) or the
+bytes `text` of one, called `name` in messages. `result_name` is the program's
+command-line argument (the result file's name when FILE is blank), `answers` the
+bytes of the name prompt's standard input. `watch(passes, time, final_time)` is
+called every 50 ms with the lock held; True stops the run (outcome "cancelled"),
+an exception stops it and is raised. A pending interrupt stops it and raises
+KeyboardInterrupt.)");
+}
+
+}  // namespace quilar::python

@@ -1,0 +1,41 @@
+# Puts the R package together in PACKAGE_DIR: the package's own files from
+# TEMPLATE_DIR, the library's SOURCES and HEADERS (paths relative to
+# SOURCE_DIR, kept as they are under src/; the lists come from the file LISTS),
+# the shipped EXAMPLE under inst/examples, the version in DESCRIPTION and the
+# objects to build in src/Makevars. Files that did not change keep their time,
+# so that R CMD INSTALL compiles again only what changed.
+include(${LISTS})
+set(sources ${SOURCES})
+set(headers ${HEADERS})
+set(package_files ${PACKAGE_FILES})
+
+foreach(file ${package_files})
+  if(NOT file MATCHES "\\.in$")
+    configure_file(${TEMPLATE_DIR}/${file} ${PACKAGE_DIR}/${file} COPYONLY)
+  endif()
+endforeach()
+foreach(file ${sources} ${headers})
+  configure_file(${SOURCE_DIR}/${file} ${PACKAGE_DIR}/src/${file} COPYONLY)
+endforeach()
+get_filename_component(example_name ${EXAMPLE} NAME)
+get_filename_component(example_folder ${EXAMPLE} DIRECTORY)
+get_filename_component(example_folder ${example_folder} NAME)
+configure_file(${SOURCE_DIR}/${EXAMPLE}
+               ${PACKAGE_DIR}/inst/examples/${example_folder}/${example_name} COPYONLY)
+
+file(STRINGS ${SOURCE_DIR}/include/quilar/version.h version_line REGEX "kVersion = \"")
+string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" QUILAR_VERSION "${version_line}")
+configure_file(${TEMPLATE_DIR}/DESCRIPTION.in ${PACKAGE_DIR}/DESCRIPTION @ONLY)
+
+set(objects)
+foreach(file ${sources})
+  string(REGEX REPLACE "\\.cpp$" ".o" object ${file})
+  list(APPEND objects ${object})
+endforeach()
+file(GLOB glue RELATIVE ${TEMPLATE_DIR}/src ${TEMPLATE_DIR}/src/*.cpp)
+foreach(file ${glue})
+  string(REGEX REPLACE "\\.cpp$" ".o" object ${file})
+  list(APPEND objects ${object})
+endforeach()
+list(JOIN objects " \\\n  " QUILAR_OBJECTS)
+configure_file(${TEMPLATE_DIR}/src/Makevars.in ${PACKAGE_DIR}/src/Makevars @ONLY)

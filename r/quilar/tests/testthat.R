@@ -1,0 +1,4 @@
+library(testthat)
+library(quilar)
+
+test_check("quilar")

@@ -1,0 +1,15 @@
+test_that("the README's example runs as printed and draws the depletion profile", {
+  example <- system.file("examples", "depletion.R", package = "quilar", mustWork = TRUE)
+  readme <- file.path(testthat::test_path(), "..", "..", "README.md")
+  skip_if_not(file.exists(readme), "the package's README is not beside its tests")
+  expect_true(grepl(paste(readLines(example), collapse = "\n"),
+                    paste(readLines(readme), collapse = "\n"), fixed = TRUE))
+  folder <- tempfile("quilar-example-")
+  dir.create(folder)
+  old <- setwd(folder)
+  on.exit(setwd(old))
+  printed <- capture.output(source(example))
+  expect_match(printed[1], "TIMEH +TOTRT")
+  expect_match(printed[4], "^25 +24 ")
+  expect_identical(readBin("depletion.png", "raw", n = 4), as.raw(c(0x89, 0x50, 0x4e, 0x47)))
+})

@@ -1,0 +1,99 @@
+// How a run ended, said in the user's terms: which key and line stopped it,
+// which fault ended it where, why it could not go on; never nothing.
+
+import { numberText } from "./results/chart.js";
+
+function element(tag, text, className) {
+  const e = document.createElement(tag);
+  if (text !== undefined) e.textContent = text;
+  if (className) e.className = className;
+  return e;
+}
+
+// The program's own last words on the console (the stop message).
+function lastConsoleLines(console, count) {
+  return console.replace(/\r/g, "").split("\n").filter((l) => l.trim() !== "").slice(-count).join("\n");
+}
+
+export function showOutcome(box, { answer, table, error, state, onShowLine }) {
+  box.replaceChildren();
+  box.hidden = false;
+  const say = (kind, title, ...paragraphs) => {
+    box.className = `outcome ${kind}`;
+    box.append(element("h3", title));
+    for (const p of paragraphs) if (p) box.append(typeof p === "string" ? element("p", p) : p);
+  };
+  const lineButton = (line, key) => {
+    if (!(line > 0)) return null;
+    const button = element("button", `Show ${key} and line ${line} of Quifile.dat`);
+    button.type = "button";
+    button.addEventListener("click", () => onShowLine(line, key));
+    return button;
+  };
+
+  if (error) {
+    if (error.cancelled) return say("cancelled", "Cancelled", "The run was stopped before its end; nothing was kept.");
+    return say("failure", "The page's engine failed", String(error.message || error),
+               "Nothing of this run was kept. Reload the page to start the engine afresh.");
+  }
+  const programSays = (text) => {
+    const pre = element("pre", text.trimEnd());
+    return pre;
+  };
+  switch (answer.outcome) {
+    case "normal end": {
+      if (answer.write_failure) {
+        return say("failure", "The result file could not be written", answer.write_failure,
+                   programSays(answer.stderr));
+      }
+      const time = table ? table.timeAxis() : null;
+      const passes = table ? table.value("ICOUNT", table.rows - 1) : NaN;
+      const taken = table ? table.value("TOTRT", table.rows - 1) : NaN;
+      const unit = table?.describe("TOTRT")?.unit ?? "";
+      return say(
+        "normal",
+        "Finished",
+        table
+          ? `${table.rows} print times up to ${numberText(time.values[table.rows - 1])} ${time.unit}, ` +
+              `${passes.toLocaleString("en")} passes. Taken up by the root: TOTRT = ${numberText(taken)} ${unit}.`
+          : "",
+        `Result file ${JSON.stringify(answer.result_name)} (${answer.result_file.length.toLocaleString("en")} bytes), ` +
+          `computed in ${Math.round(answer.seconds * 1000)} ms.`,
+      );
+    }
+    case "error stop": {
+      const key = answer.key ? `${answer.key}, line ${answer.line}` : "";
+      const warning = answer.line > 0
+        ? state.check?.warnings.find((w) => w.line === answer.line)?.text
+        : null;
+      return say(
+        "stop",
+        key ? `The run stopped at ${key}: the value cannot be read` : "The run stopped: the parameter file cannot be used",
+        warning ? `Line ${answer.line}: ${warning}.` : "",
+        `The program says: ${lastConsoleLines(answer.console, 2).replace("\n", " – ")}`,
+        programSays(answer.stderr),
+        lineButton(answer.line, answer.key),
+      );
+    }
+    case "arithmetic fault": {
+      // "floating-point error: division by zero in the layer grid (RSOIL): LI is 0: ..."
+      let where = answer.detail.replace(/^floating-point error: /, "");
+      if (where.startsWith(`${answer.fault} `)) where = where.slice(answer.fault.length + 1);
+      return say(
+        "fault",
+        `The run ended with an arithmetic fault: ${answer.fault}`,
+        `${where.charAt(0).toUpperCase()}${where.slice(1)}.`,
+        answer.pass > 0
+          ? `It happened in pass ${answer.pass}; no result file is written.`
+          : "It happened before the first pass; no result file is written.",
+        programSays(answer.stderr),
+      );
+    }
+    case "run failure":
+      return say("failure", "The run could not go on", answer.message, programSays(answer.stderr));
+    case "cancelled":
+      return say("cancelled", "Cancelled", "The run was stopped before its end.");
+    default:
+      return say("failure", "The run ended in an unknown way", JSON.stringify(answer.outcome));
+  }
+}

@@ -1,0 +1,553 @@
+// What the page asks of the WebAssembly module: the program's tables, the
+// checker's reading of a parameter file, a value set into the file by the
+// exact parameter writer, and a run with its result file and its CSV. Every
+// answer is a Reply: a JSON document (json_writer.h) and, for a run, the
+// result table's values in single precision, column after column, for the
+// charts.
+//
+// A run works in a folder of its own in the module's file system, as the
+// program does in its working directory: the result file's name is checked
+// there before the run and the result file is written there at its end (and
+// read back for the page), so a name the program could not write fails in the
+// same way. The folder is removed afterwards.
+
+#include <emscripten.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quilar/quilar.h"
+#include "textio/record_text.h"
+#include "tools/accuracy/accuracy_study.h"
+#include "tools/accuracy/study_text.h"
+#include "tools/check/check_run.h"
+#include "tools/check/conventions_text.h"
+#include "web/wasm/json_writer.h"
+#include "web/wasm/table_csv.h"
+
+namespace {
+
+struct Reply {
+  std::string text;
+  std::vector<float> values;
+};
+
+// Hands the console bytes gathered so far and the run's progress to the page
+// (Module.onRunProgress), which shows them while the run goes on.
+EM_JS(void, ReportProgress,
+      (double passes, double time, double final_time, const char* console, int size), {
+        if (Module["onRunProgress"]) {
+          Module["onRunProgress"](passes, time, final_time, HEAPU8.slice(console, console + size));
+        }
+      });
+
+const char* KindName(quilar::ValueKind kind) {
+  switch (kind) {
+    case quilar::ValueKind::kText:
+      return "text";
+    case quilar::ValueKind::kInteger:
+      return "integer";
+    case quilar::ValueKind::kReal:
+      return "real";
+  }
+  return "real";
+}
+
+const char* FateName(quilar::check::Fate fate) {
+  switch (fate) {
+    case quilar::check::Fate::kRead:
+      return "read";
+    case quilar::check::Fate::kNotLookedUp:
+      return "not looked up";
+    case quilar::check::Fate::kNotReached:
+      return "not reached";
+  }
+  return "read";
+}
+
+const char* StatusName(quilar::LookupStatus status) {
+  switch (status) {
+    case quilar::LookupStatus::kFound:
+      return "found";
+    case quilar::LookupStatus::kNotFound:
+      return "not found";
+    case quilar::LookupStatus::kMalformed:
+      return "malformed";
+    case quilar::LookupStatus::kDeviceFailure:
+      return "device failure";
+  }
+  return "not found";
+}
+
+const char* CheckOutcomeName(quilar::check::Outcome outcome) {
+  switch (outcome) {
+    case quilar::check::Outcome::kStarts:
+      return "starts";
+    case quilar::check::Outcome::kFails:
+      return "fails";
+    case quilar::check::Outcome::kStops:
+      return "stops";
+  }
+  return "fails";
+}
+
+const char* ColumnKindName(quilar::ColumnKind kind) {
+  switch (kind) {
+    case quilar::ColumnKind::kScalar:
+      return "scalar";
+    case quilar::ColumnKind::kElement:
+      return "element";
+    case quilar::ColumnKind::kLayer:
+      return "layer";
+  }
+  return "scalar";
+}
+
+void WriteParameterTable(quilar::web::JsonWriter& json) {
+  json.BeginArray();
+  for (const quilar::ParameterDescription& p : quilar::ParameterTable()) {
+    json.BeginObject();
+    json.Key("key").Bytes(p.key);
+    json.Key("kind").Bytes(KindName(p.kind));
+    json.Key("first").Integer(p.field.first);
+    json.Key("last").Integer(p.field.last);
+    json.Key("meaning").Bytes(p.meaning);
+    json.Key("unit").Bytes(p.unit);
+    json.Key("block").Integer(p.block);
+    json.Key("read_when").Bytes(p.read_when);
+    json.Key("labels").Bytes(p.labels);
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
+// The checker's start-up of the bytes: every parameter as the run reads it,
+// the warnings by line, and how the start-up ends.
+void WriteCheck(std::string_view bytes, quilar::web::JsonWriter& json) {
+  namespace check = quilar::check;
+  check::Check c;
+  check::CheckParameterText(bytes, "Quifile.dat", c, check::Follow::kStartUpOnly);
+  json.BeginObject();
+  json.Key("outcome").Bytes(CheckOutcomeName(c.outcome));
+  json.Key("words").Bytes(c.words);
+  json.Key("where").Bytes(c.where);
+  json.Key("derived").Boolean(c.derived);
+  json.Key("B").Real(c.state.B);
+  json.Key("DE").Real(c.state.DE);
+  json.Key("INC").Integer(c.state.INC);
+  json.Key("SWC").Integer(c.state.SWC);
+  json.Key("parameters").BeginArray();
+  for (const check::LookupRecord& r : c.trace.records()) {
+    json.BeginObject();
+    json.Key("key").Bytes(r.parameter->key);
+    json.Key("fate").Bytes(FateName(r.fate));
+    json.Key("status").Bytes(StatusName(r.status));
+    json.Key("line").Integer(r.line);
+    const quilar::FieldColumns field = quilar::ValueColumns(r.parameter->kind);
+    json.Key("field").Bytes(quilar::RecordColumns(r.record, field.first, field.last));
+    json.Key("value");
+    switch (r.parameter->kind) {
+      case quilar::ParameterKind::kText:
+        json.Bytes(std::string_view(r.text.data(), r.text.size()));
+        break;
+      case quilar::ParameterKind::kInteger:
+        json.Integer(r.integer);
+        break;
+      case quilar::ParameterKind::kReal:
+        json.Real(r.real);
+        break;
+    }
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("warnings").BeginArray();
+  for (const check::Warning& w : c.warnings) {
+    json.BeginObject().Key("line").Integer(w.line).Key("text").Bytes(w.text).EndObject();
+  }
+  json.EndArray();
+  json.Key("more_warnings").Integer(static_cast<std::int64_t>(c.more_warnings));
+  json.Key("conventions").BeginArray();
+  for (const std::string& line : check::ConventionLines(c.state, c.derived)) json.Bytes(line);
+  json.EndArray();
+  json.EndObject();
+}
+
+void WriteNearest(const quilar::FieldText& field, quilar::web::JsonWriter& json) {
+  json.Key("below");
+  if (field.has_below) {
+    json.BeginObject()
+        .Key("value")
+        .Real(field.below)
+        .Key("text")
+        .Bytes(field.below_text)
+        .EndObject();
+  } else {
+    json.Null();
+  }
+  json.Key("above");
+  if (field.has_above) {
+    json.BeginObject()
+        .Key("value")
+        .Real(field.above)
+        .Key("text")
+        .Bytes(field.above_text)
+        .EndObject();
+  } else {
+    json.Null();
+  }
+}
+
+// The file with one parameter set to the value a person typed, by the exact
+// writer: the bytes of the new file, or why the value cannot be written (with
+// the nearest values that can).
+void WriteSetting(std::string_view bytes, std::string_view key, std::string_view text,
+                  quilar::web::JsonWriter& json) {
+  json.BeginObject();
+  const quilar::SettingText read = quilar::ReadSetting(key, text);
+  if (!read.ok) {
+    json.Key("ok").Boolean(false).Key("message").Bytes(read.message);
+    json.EndObject();
+    return;
+  }
+  const quilar::ParameterFileEdit edit = quilar::SetParameters(bytes, {read.setting});
+  const quilar::SettingOutcome& outcome = edit.settings.front();
+  json.Key("ok").Boolean(edit.ok);
+  json.Key("message").Bytes(outcome.message);
+  json.Key("bytes").Bytes(edit.bytes);
+  json.Key("field").Bytes(outcome.field.ok ? outcome.field.text : "");
+  json.Key("line").Integer(outcome.line);
+  json.Key("appended").Boolean(outcome.appended);
+  WriteNearest(outcome.field, json);
+  json.EndObject();
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Where the parameter file of a run comes from.
+enum class Source {
+  kBytes = 0,   // the page's bytes
+  kNone = 1,    // no Quifile.dat in the working folder
+  kFolder = 2,  // a folder named Quifile.dat
+};
+
+struct RunRequest {
+  Source source = Source::kBytes;
+  std::string_view bytes;
+  std::optional<std::string> argument;  // the command-line argument
+  std::optional<std::string> answers;   // standard input, for the name prompt
+};
+
+// A run in a fresh folder of its own, as the program runs in its working
+// directory; the folder is gone afterwards.
+class WorkingFolder {
+ public:
+  WorkingFolder() {
+    std::filesystem::create_directories("/runs");
+    char name[] = "/runs/XXXXXX";
+    if (mkdtemp(name) != nullptr && chdir(name) == 0) path_ = name;
+  }
+  ~WorkingFolder() {
+    if (chdir("/") == 0 && !path_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(path_, ignored);
+    }
+  }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+  bool ready() const { return !path_.empty(); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+void WriteRun(const RunRequest& request, quilar::web::JsonWriter& json, Reply& reply) {
+  WorkingFolder folder;
+  quilar::RunOptions options;
+  options.result_name = request.argument;
+  auto answers = std::make_shared<std::istringstream>(request.answers.value_or(""));
+  options.read_answer = [answers]() -> std::optional<std::string> {
+    std::string line;
+    if (!std::getline(*answers, line)) return std::nullopt;
+    if (!answers->eof()) line += '\n';
+    return line;
+  };
+  std::string console;
+  std::size_t reported = 0;
+  options.console = [&console](std::string_view bytes) { console.append(bytes); };
+  options.progress_seconds = 0.05;
+  options.progress = [&](const quilar::Progress& p) {
+    ReportProgress(static_cast<double>(p.passes), p.time, p.final_time, console.data() + reported,
+                   static_cast<int>(console.size() - reported));
+    reported = console.size();
+  };
+  options.check_result_name = [](const std::string& name) {
+    return quilar::CheckResultFileName(name);
+  };
+
+  const auto start = std::chrono::steady_clock::now();
+  quilar::RunResult run;
+  if (!folder.ready()) {
+    run.outcome = quilar::Outcome::kRunFailure;
+    run.message = "no working folder for the run in the page's file system";
+    run.detail = run.message;
+  } else if (request.source == Source::kBytes) {
+    run = quilar::RunParameterText(request.bytes, options);
+  } else {
+    if (request.source == Source::kFolder) std::filesystem::create_directory("Quifile.dat");
+    run = quilar::RunParameterFile("Quifile.dat", options);
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  // As the program ends (run/main.cpp): an error stop or a fault adds one
+  // line on standard error that says where and why, a failure its message;
+  // after a normal end the result file is written, and a failure to write it
+  // is reported with exit status 1.
+  int exit_status = run.exit_status;
+  std::string standard_error;
+  std::optional<std::string> result_file;
+  std::string write_failure;
+  quilar::web::TableCsv csv;
+  if (run.outcome == quilar::Outcome::kNormalEnd) {
+    const quilar::WriteResult written = quilar::WriteResultFile(run, run.result_name);
+    if (written.ok) {
+      result_file = ReadFile(run.result_name);
+      csv = quilar::web::WideCsv(run.result_name, folder.path() + ".csv");
+    } else {
+      exit_status = 1;
+      write_failure = written.message;
+      standard_error = "quilar: " + written.message + "\n";
+    }
+  } else if (run.outcome == quilar::Outcome::kErrorStop ||
+             run.outcome == quilar::Outcome::kArithmeticFault) {
+    standard_error = "quilar: " + run.detail + "\n";
+  } else {
+    standard_error = "quilar: " + run.message + "\n";
+  }
+
+  json.BeginObject();
+  json.Key("outcome").Bytes(quilar::OutcomeName(run.outcome));
+  json.Key("exit_status").Integer(exit_status);
+  json.Key("message").Bytes(run.message);
+  json.Key("detail").Bytes(run.detail);
+  json.Key("fault");
+  if (run.fault) {
+    json.Bytes(quilar::FaultName(*run.fault));
+  } else {
+    json.Null();
+  }
+  json.Key("pass").Integer(run.pass);
+  json.Key("phase").Bytes(run.phase);
+  json.Key("quantity").Bytes(run.quantity);
+  json.Key("index").Integer(run.index);
+  json.Key("key").Bytes(run.key);
+  json.Key("line").Integer(run.line);
+  json.Key("console").Bytes(console);
+  json.Key("stderr").Bytes(standard_error);
+  json.Key("write_failure").Bytes(write_failure);
+  json.Key("seconds").Real(seconds);
+  json.Key("result_name").Bytes(run.result_name);
+  json.Key("result_file");
+  if (result_file) {
+    json.Bytes(*result_file);
+  } else {
+    json.Null();
+  }
+
+  // The columns of the table for the charts, by the names quilar-table gives
+  // them, for INC and SWC as this run read them.
+  const std::int32_t rows = run.table.rows();
+  const std::int32_t columns = run.table.columns();
+  std::vector<quilar::ColumnDescription> list;
+  if (rows > 0 && request.source == Source::kBytes) {
+    quilar::check::Check c;
+    quilar::check::CheckParameterText(request.bytes, "Quifile.dat", c,
+                                      quilar::check::Follow::kStartUpOnly);
+    list = quilar::ColumnList(c.state.INC, c.state.SWC);
+    json.Key("INC").Integer(c.state.INC);
+    json.Key("SWC").Integer(c.state.SWC);
+  }
+  if (static_cast<std::int32_t>(list.size()) != columns) list.clear();
+  json.Key("rows").Integer(list.empty() ? 0 : rows);
+  json.Key("columns").BeginArray();
+  for (const quilar::ColumnDescription& column : list) {
+    json.BeginObject();
+    json.Key("label").Bytes(column.label);
+    json.Key("name").Bytes(column.name);
+    json.Key("variable").Bytes(column.variable);
+    json.Key("index").Integer(column.index);
+    json.Key("kind").Bytes(ColumnKindName(column.kind));
+    json.Key("unit").Bytes(column.unit);
+    json.Key("meaning").Bytes(column.meaning);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("csv");
+  if (csv.ok) {
+    json.Bytes(csv.csv);
+  } else {
+    json.Null();
+  }
+  json.Key("csv_error").Bytes(csv.error);
+  if (!list.empty()) {
+    reply.values.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
+    for (std::int32_t c = 1; c <= columns; ++c) {
+      for (std::int32_t r = 1; r <= rows; ++r) reply.values.push_back(run.table.value(c, r));
+    }
+  }
+  json.EndObject();
+}
+
+std::optional<std::string> Optional(const char* bytes, int size) {
+  if (size < 0) return std::nullopt;
+  return std::string(bytes, static_cast<std::size_t>(size));
+}
+
+template <typename Write>
+Reply* Answer(Write&& write) {
+  auto reply = std::make_unique<Reply>();
+  try {
+    quilar::web::JsonWriter json;
+    write(json, *reply);
+    reply->text = json.text();
+  } catch (const std::bad_alloc&) {
+    reply->values.clear();
+    reply->text = R"({"outcome":"run failure","exit_status":1,"message":"out of memory",)"
+                  R"("detail":"the page ran out of memory","stderr":"quilar: out of memory\n"})";
+  }
+  return reply.release();
+}
+
+const char* RoleName(quilar::accuracy::RunRole role) {
+  switch (role) {
+    case quilar::accuracy::RunRole::kGrid:
+      return "grid";
+    case quilar::accuracy::RunRole::kHalfFtd:
+      return "FTD halved";
+    case quilar::accuracy::RunRole::kHalfDelta:
+      return "DELTA halved";
+  }
+  return "grid";
+}
+
+// The accuracy study of the file, one run after the other in this thread (the
+// page's worker): the verdict, the report as quilar-accuracy prints it, and
+// every run with its layers, passes, time and final uptake.
+void WriteAccuracy(std::string_view bytes, double tolerance, quilar::web::JsonWriter& json) {
+  quilar::accuracy::StudyOptions options;
+  options.tolerance = tolerance;
+  options.jobs = 1;  // no threads in the page's module
+  const quilar::accuracy::Study study = quilar::accuracy::StudyAccuracy(bytes, options);
+  json.BeginObject();
+  json.Key("exit_status").Integer(study.exit_status);
+  json.Key("within_tolerance").Boolean(study.within_tolerance);
+  json.Key("summary").Bytes(quilar::accuracy::StudySummary(study));
+  json.Key("report").Bytes(quilar::accuracy::StudyReport(study));
+  json.Key("runs").BeginArray();
+  for (const quilar::accuracy::StudyRun& run : study.runs) {
+    if (run.state != quilar::accuracy::RunState::kDone) continue;
+    json.BeginObject();
+    json.Key("role").Bytes(RoleName(run.role));
+    json.Key("layers").Integer(run.layers);
+    json.Key("ftd").Real(run.ftd);
+    json.Key("delta").Real(run.delta);
+    json.Key("outcome").Bytes(quilar::OutcomeName(run.outcome));
+    json.Key("seconds").Real(run.seconds);
+    json.Key("passes").Integer(run.series.passes);
+    json.Key("thickness").Real(run.series.thickness);
+    json.Key("root_radius").Real(run.series.root_radius);
+    json.Key("totrt").Real(run.series.uptake.empty() ? 0.0 : run.series.uptake.back().uptake);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE char* qw_alloc(int size) {
+  return static_cast<char*>(std::malloc(static_cast<std::size_t>(size > 0 ? size : 1)));
+}
+
+EMSCRIPTEN_KEEPALIVE void qw_release(char* bytes) { std::free(bytes); }
+
+// The parameter table and the program's version.
+EMSCRIPTEN_KEEPALIVE Reply* qw_describe() {
+  return Answer([](quilar::web::JsonWriter& json, Reply&) {
+    json.BeginObject();
+    json.Key("version").Bytes(quilar::kVersion);
+    json.Key("last_skipped_column").Integer(quilar::kLastSkippedColumn);
+    json.Key("parameters");
+    WriteParameterTable(json);
+    json.EndObject();
+  });
+}
+
+EMSCRIPTEN_KEEPALIVE Reply* qw_check(const char* bytes, int size) {
+  return Answer([&](quilar::web::JsonWriter& json, Reply&) {
+    WriteCheck(std::string_view(bytes, static_cast<std::size_t>(size)), json);
+  });
+}
+
+// The parameter `key` set to the value `text` stands for, in the file `bytes`.
+EMSCRIPTEN_KEEPALIVE Reply* qw_set(const char* bytes, int size, const char* key, int key_size,
+                                   const char* text, int text_size) {
+  return Answer([&](quilar::web::JsonWriter& json, Reply&) {
+    WriteSetting(std::string_view(bytes, static_cast<std::size_t>(size)),
+                 std::string_view(key, static_cast<std::size_t>(key_size)),
+                 std::string_view(text, static_cast<std::size_t>(text_size)), json);
+  });
+}
+
+// source: 0 the bytes, 1 no parameter file, 2 a folder named Quifile.dat. A
+// size of -1 stands for no argument and no standard input.
+EMSCRIPTEN_KEEPALIVE Reply* qw_run(int source, const char* bytes, int size, const char* argument,
+                                   int argument_size, const char* answers, int answers_size) {
+  RunRequest request;
+  request.source = static_cast<Source>(source);
+  request.bytes = std::string_view(bytes, static_cast<std::size_t>(size > 0 ? size : 0));
+  request.argument = Optional(argument, argument_size);
+  request.answers = Optional(answers, answers_size);
+  return Answer(
+      [&](quilar::web::JsonWriter& json, Reply& reply) { WriteRun(request, json, reply); });
+}
+
+// The estimated error of the file's grid (quilar-accuracy's study), for a
+// relative tolerance.
+EMSCRIPTEN_KEEPALIVE Reply* qw_accuracy(const char* bytes, int size, double tolerance) {
+  return Answer([&](quilar::web::JsonWriter& json, Reply&) {
+    WriteAccuracy(std::string_view(bytes, static_cast<std::size_t>(size)), tolerance, json);
+  });
+}
+
+EMSCRIPTEN_KEEPALIVE const char* qw_reply_text(const Reply* reply) { return reply->text.data(); }
+EMSCRIPTEN_KEEPALIVE int qw_reply_text_size(const Reply* reply) {
+  return static_cast<int>(reply->text.size());
+}
+EMSCRIPTEN_KEEPALIVE const float* qw_reply_values(const Reply* reply) {
+  return reply->values.data();
+}
+EMSCRIPTEN_KEEPALIVE int qw_reply_value_count(const Reply* reply) {
+  return static_cast<int>(reply->values.size());
+}
+EMSCRIPTEN_KEEPALIVE void qw_reply_free(Reply* reply) { delete reply; }
+
+}  // extern "C"
