@@ -3,6 +3,8 @@
 // caller's.
 #include "quilar/run.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -10,6 +12,7 @@
 #include "api/table_store.h"
 #include "model/fault_flags.h"
 #include "results/replace_file.h"
+#include "results/result_file.h"
 #include "run/run_driver.h"
 
 namespace quilar {
@@ -140,6 +143,50 @@ WriteResult WriteResultFile(const RunResult& run, const std::filesystem::path& p
       WriteResultFile(name, run.file_field, detail::Store(run.table).table, watch);
   if (outcome.ok) return {};
   return {false, WriteMessage(outcome.operation, name, outcome.error)};
+}
+
+struct ResultFileDraft::Replacement {
+  explicit Replacement(TemporaryFileWatch* watch) : file(watch) {}
+  FileReplacement file;
+};
+
+ResultFileDraft::ResultFileDraft() = default;
+ResultFileDraft::~ResultFileDraft() = default;
+ResultFileDraft::ResultFileDraft(ResultFileDraft&&) noexcept = default;
+ResultFileDraft& ResultFileDraft::operator=(ResultFileDraft&&) noexcept = default;
+
+WriteResult ResultFileDraft::Write(const RunResult& run, const std::filesystem::path& path,
+                                   TemporaryFileWatch* watch) {
+  name_ = path.string();
+  replacement_ = std::make_unique<Replacement>(watch);
+  FileReplacement& file = replacement_->file;
+  const ReplaceOutcome begun = file.Begin(name_);
+  if (!begun.ok) {
+    replacement_.reset();
+    return {false, WriteMessage(begun.operation, name_, begun.error)};
+  }
+  int error = 0;
+  if (!WriteResultLines(file.fd(), run.file_field, detail::Store(run.table).table, error)) {
+    replacement_.reset();
+    return {false, WriteMessage("write", name_, error)};
+  }
+  if (file.Unnamed()) {
+    // The disk starts on the content now; the caller's sync waits the less.
+    sync_file_range(file.fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    return {};
+  }
+  const ReplaceOutcome done = file.Commit();
+  replacement_.reset();
+  if (done.ok) return {};
+  return {false, WriteMessage(done.operation, name_, done.error)};
+}
+
+WriteResult ResultFileDraft::Place() {
+  if (replacement_ == nullptr) return {};
+  const ReplaceOutcome done = replacement_->file.CommitSynced();
+  replacement_.reset();
+  if (done.ok) return {};
+  return {false, WriteMessage(done.operation, name_, done.error)};
 }
 
 std::optional<std::string> CheckResultFileName(const std::filesystem::path& path) {

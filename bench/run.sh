@@ -2,12 +2,15 @@
 # Builds QUILAR (Release) with its benchmarks and prints, per workload, the
 # medians of several runs: passes, ns per layer-pass of the step loop, ns per
 # value of the result file (formatting alone, and the whole write), wall time
-# and peak resident memory of the whole process.
+# and peak resident memory of the whole process; the share of the result
+# file's fsync in w1_default's whole process; and the throughput of
+# quilar-sweep on 1000 one-day runs with one job and on every core.
 #
 #   bench/run.sh                 # 5 repetitions
 #   REPS=9 bench/run.sh          # more repetitions
 #   FILTER=StepLoop bench/run.sh # only the kernels whose names match
 #   QUILAR=/path/quilar bench/run.sh   # whole-process figures of another build
+#   SWEEP_RUNS=240 bench/run.sh  # a smaller sweep (0: none)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build-bench}
@@ -17,11 +20,17 @@ reps=${REPS:-5}
 ./scripts/setup.sh bench
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" --target quilar quilar_bench measure_process >/dev/null
+cmake --build "$build" -j "$(nproc)" --target quilar quilar_bench measure_process bench_no_fsync \
+  quilar-field quilar-run-one quilar-run-batch quilar_tables_json >/dev/null
 
 kernels="$build/bench/kernels.json"
 "$build/bench/quilar_bench" --benchmark_repetitions="$reps" --benchmark_filter="${FILTER:-.}" \
   --benchmark_report_aggregates_only=true \
   --benchmark_out="$kernels" --benchmark_out_format=json >"$build/bench/kernels.txt"
 echo "kernel details: $build/bench/kernels.txt"
-python3 bench/whole_process.py "$build/bench/measure_process" "${QUILAR:-$build/run/quilar}" bench/workloads "$reps" "$kernels"
+/usr/bin/python3 bench/whole_process.py "$build/bench/measure_process" "${QUILAR:-$build/run/quilar}" \
+  bench/workloads "$reps" "$kernels" --no-fsync "$build/bench/libbench_no_fsync.so"
+if [ "${SWEEP_RUNS:-1000}" -gt 0 ]; then
+  /usr/bin/python3 bench/sweep_throughput.py "$build/bench/measure_process" "$build/run/quilar" \
+    "$build/tools/sweep/quilar-sweep" examples/potassium/Quifile.dat "${SWEEP_RUNS:-1000}" 3
+fi

@@ -44,7 +44,10 @@ void CheckPools(const ModelState& s, Console& console, Kernels kernels) {
   (void)kernels;
   const bool any = AnyBelowZeroPortable(s);
 #endif
-  if (!any) return;
+  if (any) ReportPoolsBelowZero(s, console);
+}
+
+void ReportPoolsBelowZero(const ModelState& s, Console& console) {
   for (std::int32_t l = 1; l <= s.INC; ++l) {
     if (s.XE[l] < 0.0) Report(console, "XE for L=", l, s);
     if (s.XL[l] < 0.0) Report(console, "XL for L=", l, s);

@@ -13,4 +13,7 @@ namespace quilar {
 // but for the width of the vectors.
 void CheckPools(const ModelState& state, Console& console, Kernels kernels);
 
+// The lines of CheckPools, for a pass that has found some pool below zero.
+void ReportPoolsBelowZero(const ModelState& state, Console& console);
+
 }  // namespace quilar

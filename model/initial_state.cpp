@@ -62,8 +62,8 @@ void SetInitialState(ModelState& s) {
     }
   }
 
-  for (std::vector<double>* array : {&s.EXR, &s.DXR, &s.MXR, &s.UXR, &s.OXR, &s.SXR, &s.EXA, &s.DXA,
-                                     &s.MXA, &s.UXA, &s.OXA, &s.SXA}) {
+  for (LayerArray* array : {&s.EXR, &s.DXR, &s.MXR, &s.UXR, &s.OXR, &s.SXR, &s.EXA, &s.DXA, &s.MXA,
+                            &s.UXA, &s.OXA, &s.SXA}) {
     std::fill(array->begin(), array->end(), 0.0);
   }
   s.TOTRT = 0.0;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/layer_array.h"
 #include "model/step_ladder.h"
 
 namespace quilar {
@@ -70,32 +71,32 @@ struct ModelState {
   int first_pass = 1;       // no print time has been decided yet
 
   // Grid.
-  double RSOIL = 0.0;          // outer radius of the soil cylinder
-  double THILAY = 0.0;         // thickness of every layer
-  double VOLR = 0.0;           // volume of the root
-  double OPPR = 0.0;           // area of the root surface
-  std::vector<double> VOLLAY;  // 1..INC+1: volume of layer k; INC+1 the root
-  std::vector<double> OPPLAY;  // 1..INC+1: area of face k-1; INC+1 the root surface
-  std::vector<double> DISLAY;  // 1..INC: distance from the root surface to the layer middle
-  std::vector<double> VOLLIQ;  // 1..INC: liquid volume of layer k
-  std::vector<double> VOLSOL;  // 1..INC: solid volume of layer k
+  double RSOIL = 0.0;   // outer radius of the soil cylinder
+  double THILAY = 0.0;  // thickness of every layer
+  double VOLR = 0.0;    // volume of the root
+  double OPPR = 0.0;    // area of the root surface
+  LayerArray VOLLAY;    // 1..INC+1: volume of layer k; INC+1 the root
+  LayerArray OPPLAY;    // 1..INC+1: area of face k-1; INC+1 the root surface
+  LayerArray DISLAY;    // 1..INC: distance from the root surface to the layer middle
+  LayerArray VOLLIQ;    // 1..INC: liquid volume of layer k
+  LayerArray VOLSOL;    // 1..INC: solid volume of layer k
 
   // Steady-state profile coefficients.
   double ALPHA = 0.0;
   double GAMMA = 0.0;
 
   // Pools (amounts) and concentrations.
-  std::vector<double> XL;   // 1..INC: liquid amount
-  std::vector<double> XS;   // 1..INC: sorbed amount
-  std::vector<double> XO;   // 1..INC: release pool
-  std::vector<double> XR;   // 2..INC+1: root pool at INC+1
-  std::vector<double> XE;   // 0..INC: external supply pool, never changed
-  std::vector<double> XLC;  // 0..INC: liquid concentration (0 at index 0)
-  std::vector<double> XSC;  // 1..INC: sorbed concentration
+  LayerArray XL;   // 1..INC: liquid amount
+  LayerArray XS;   // 1..INC: sorbed amount
+  LayerArray XO;   // 1..INC: release pool
+  LayerArray XR;   // 2..INC+1: root pool at INC+1
+  LayerArray XE;   // 0..INC: external supply pool, never changed
+  LayerArray XLC;  // 0..INC: liquid concentration (0 at index 0)
+  LayerArray XSC;  // 1..INC: sorbed concentration
 
   // Rates (amount per second) and their amounts over one step.
-  std::vector<double> EXR, DXR, MXR, UXR, OXR, SXR;
-  std::vector<double> EXA, DXA, MXA, UXA, OXA, SXA;
+  LayerArray EXR, DXR, MXR, UXR, OXR, SXR;
+  LayerArray EXA, DXA, MXA, UXA, OXA, SXA;
 
   // Totals and balance differences.
   double TOTALL = 0.0;  // all pools
@@ -106,8 +107,8 @@ struct ModelState {
   double RATIOB = 0.0;  // TOTTR - growth of TOTRT over the last step
 
   // Rate sums of the step choice.
-  std::vector<double> SUMLIQ;  // 1..INC
-  std::vector<double> SUMSOL;  // 1..INC
+  LayerArray SUMLIQ;  // 1..INC
+  LayerArray SUMSOL;  // 1..INC
 
   // The steps the step choice can take, built from DELTA before the step loop,
   // and where its search starts (model/step_ladder.h).

@@ -1,5 +1,7 @@
 #include "model/rates.h"
 
+#include "model/rate_sums.h"
+
 namespace quilar {
 namespace {
 
@@ -8,6 +10,26 @@ namespace {
 template <typename Real>
 QUILAR_KERNEL_PART Real Exchange(Real net, Real xl, Real xs) {
   return -((net / (xl + xs)) * xs);
+}
+
+// The net inflow of the outermost, a middle and the innermost layer, from the
+// rates of its outer face, its inner face and the layer's release; and of a
+// single layer, which is both outermost and innermost: supply in, uptake out.
+template <typename Real>
+QUILAR_KERNEL_PART Real OuterNet(Real supply, Real dxr, Real mxr, Real oxr) {
+  return ((supply - dxr) - mxr) + oxr;
+}
+template <typename Real>
+QUILAR_KERNEL_PART Real MiddleNet(Real dxr_outer, Real dxr, Real mxr_outer, Real mxr, Real oxr) {
+  return (((dxr_outer - dxr) - mxr) + mxr_outer) + oxr;
+}
+template <typename Real>
+QUILAR_KERNEL_PART Real InnerNet(Real dxr_outer, Real uptake, Real mxr_outer, Real oxr) {
+  return ((dxr_outer - uptake) + mxr_outer) + oxr;
+}
+template <typename Real>
+QUILAR_KERNEL_PART Real SingleNet(Real supply, Real uptake, Real oxr) {
+  return (supply - uptake) + oxr;
 }
 
 // Diffusion over one layer thickness through face i, the outer surface of layer
@@ -22,6 +44,23 @@ QUILAR_KERNEL_PART void FlowsAcrossFaces(int inc, Real thilay, Real de, Real opp
   });
 }
 
+// Saturating uptake above CMIN into UXR(INC); the supply EXR(0).
+template <typename Real>
+QUILAR_KERNEL_PART void UptakeAndSupply(ModelState& s) {
+  const int inc = s.INC;
+  AtLayer<Real>("UXR of layer", inc, [&] {
+    const Real xlc_root = s.XLC[inc];
+    const Real c = xlc_root - Real(s.CMIN);
+    s.UXR[inc] = Value(xlc_root > Real(s.CMIN) ? c * ((Real(s.IMAX) / (Real(s.KM) + c)) * s.OPPR)
+                                               : Real(0.0));
+  });
+  if (s.SWA == 0) {
+    s.EXR[0] = 0.0;
+  } else if (s.SWA == 1) {  // the boundary delivers what the root takes up
+    s.EXR[0] = s.UXR[inc];
+  }
+}
+
 // The release pools together deliver the uptake, shared by layer volume.
 template <typename Real>
 QUILAR_KERNEL_PART void Release(int inc, Real soil_volume, Real uptake, In<Real> vollay,
@@ -31,11 +70,25 @@ QUILAR_KERNEL_PART void Release(int inc, Real soil_volume, Real uptake, In<Real>
 }
 
 template <typename Real>
+QUILAR_KERNEL_PART void Releases(ModelState& s) {
+  const int inc = s.INC;
+  double* const oxr = s.OXR.data();
+  if (s.SWB == 0) {
+    for (int k = 1; k <= inc; ++k) oxr[k] = 0.0;
+  } else if (s.SWB == 1) {
+    Real soil_volume = 0.0;
+    AtLayer<Real>("V - VOLR", -1, [&] { soil_volume = Real(s.V) - Real(s.VOLR); });
+    Release<Real>(inc, soil_volume, Real(s.UXR[inc]), LayerArrays<Real>::Read(s.VOLLAY.data()),
+                  LayerArrays<Real>::Write(oxr), oxr);
+  }
+}
+
+template <typename Real>
 QUILAR_KERNEL_PART void ExchangeInMiddleLayers(int inc, In<Real> dxr, In<Real> mxr, In<Real> oxr,
                                                In<Real> xl, In<Real> xs, Out<Real> sxr,
                                                const double* aligned) {
   ForLayers<Real>(aligned, 2, inc - 1, "SXR of layer", [&](int k) {
-    const Real net = (((dxr[k - 1] - dxr[k]) - mxr[k]) + mxr[k - 1]) + oxr[k];
+    const Real net = MiddleNet<Real>(dxr[k - 1], dxr[k], mxr[k - 1], mxr[k], oxr[k]);
     sxr[k] = Exchange(net, xl[k], xs[k]);
   });
 }
@@ -44,62 +97,116 @@ template <typename Real>
 QUILAR_KERNEL_PART void Rates(ModelState& s) {
   using A = LayerArrays<Real>;
   const int inc = s.INC;
-  const auto dxr = A::Write(s.DXR.data());
-  const auto mxr = A::Write(s.MXR.data());
   FlowsAcrossFaces<Real>(inc, s.THILAY, s.DE, s.OPPR, s.UP, A::Read(s.XLC.data()),
-                         A::Read(s.OPPLAY.data()), dxr, mxr, s.DXR.data());
-
-  // Saturating uptake above CMIN.
-  AtLayer<Real>("UXR of layer", inc, [&] {
-    const Real xlc_root = s.XLC[inc];
-    const Real c = xlc_root - Real(s.CMIN);
-    s.UXR[inc] = Value(xlc_root > Real(s.CMIN) ? c * ((Real(s.IMAX) / (Real(s.KM) + c)) * s.OPPR)
-                                               : Real(0.0));
-  });
-  const Real uptake = s.UXR[inc];
-
-  if (s.SWA == 0) {
-    s.EXR[0] = 0.0;
-  } else if (s.SWA == 1) {  // the boundary delivers what the root takes up
-    s.EXR[0] = s.UXR[inc];
-  }
-  double* const oxr = s.OXR.data();
-  if (s.SWB == 0) {
-    for (int k = 1; k <= inc; ++k) oxr[k] = 0.0;
-  } else if (s.SWB == 1) {
-    Real soil_volume = 0.0;
-    AtLayer<Real>("V - VOLR", -1, [&] { soil_volume = Real(s.V) - Real(s.VOLR); });
-    Release<Real>(inc, soil_volume, uptake, A::Read(s.VOLLAY.data()), A::Write(oxr), oxr);
-  }
+                         A::Read(s.OPPLAY.data()), A::Write(s.DXR.data()), A::Write(s.MXR.data()),
+                         s.DXR.data());
+  UptakeAndSupply<Real>(s);
+  Releases<Real>(s);
 
   const auto sxr = A::Write(s.SXR.data());
   const auto xl = A::Read(s.XL.data());
   const auto xs = A::Read(s.XS.data());
-  const auto out_flows = A::Read(s.DXR.data());
-  const auto mass_flows = A::Read(s.MXR.data());
-  const auto releases = A::Read(oxr);
+  const auto dxr = A::Read(s.DXR.data());
+  const auto mxr = A::Read(s.MXR.data());
+  const auto oxr = A::Read(s.OXR.data());
   const Real supply = s.EXR[0];
+  const Real uptake = s.UXR[inc];
   if (inc == 1) {
-    // A single layer is both outermost and innermost: supply in, uptake out.
-    AtLayer<Real>("SXR of layer", 1, [&] {
-      const Real net = (supply - uptake) + releases[1];
-      sxr[1] = Exchange(net, xl[1], xs[1]);
-    });
+    AtLayer<Real>("SXR of layer", 1,
+                  [&] { sxr[1] = Exchange(SingleNet(supply, uptake, oxr[1]), xl[1], xs[1]); });
     return;
   }
   AtLayer<Real>("SXR of layer", 1, [&] {
-    sxr[1] = Exchange(((supply - out_flows[1]) - mass_flows[1]) + releases[1], xl[1], xs[1]);
+    sxr[1] = Exchange(OuterNet<Real>(supply, dxr[1], mxr[1], oxr[1]), xl[1], xs[1]);
   });
-  ExchangeInMiddleLayers<Real>(inc, out_flows, mass_flows, releases, xl, xs, sxr, s.SXR.data());
+  ExchangeInMiddleLayers<Real>(inc, dxr, mxr, oxr, xl, xs, sxr, s.SXR.data());
   AtLayer<Real>("SXR of layer", inc, [&] {
-    const Real net = ((out_flows[inc - 1] - uptake) + mass_flows[inc - 1]) + releases[inc];
-    sxr[inc] = Exchange(net, xl[inc], xs[inc]);
+    sxr[inc] =
+        Exchange(InnerNet<Real>(dxr[inc - 1], uptake, mxr[inc - 1], oxr[inc]), xl[inc], xs[inc]);
   });
 }
 
+// The rates of a pass of the fast arithmetic (model/pass_plan.h) with the rate
+// sums of the step choice (model/rate_sums.h) and, where planned, the test of
+// its first step, all in the sweep of the exchange: each element by the same
+// operations as in Rates and in the sums alone. Without release pools (SWB
+// other than 1) OXR is zero: the middle layers add the +0 it holds.
+template <bool kTest, bool kReleases>
+QUILAR_KERNEL_PART BoundTest RatesAndSums(ModelState& s, bool seen, BoundTest test) {
+  const int inc = s.INC;
+  double* __restrict const dxr_out = s.DXR.data();
+  double* __restrict const mxr_out = s.MXR.data();
+  FlowsAcrossFaces<double>(inc, s.THILAY, s.DE, s.OPPR, s.UP, s.XLC.data(), s.OPPLAY.data(),
+                           dxr_out, mxr_out, s.DXR.data());
+  UptakeAndSupply<double>(s);
+  // The zeros of OXR without release pools stay from the first pass, a print
+  // time.
+  if (seen || kReleases) Releases<double>(s);
+
+  double* __restrict const sxr = s.SXR.data();
+  double* __restrict const sumliq = s.SUMLIQ.data();
+  double* __restrict const sumsol = s.SUMSOL.data();
+  const double* __restrict const xl = s.XL.data();
+  const double* __restrict const xs = s.XS.data();
+  const double* __restrict const dxr = s.DXR.data();
+  const double* __restrict const mxr = s.MXR.data();
+  const double* __restrict const oxr = s.OXR.data();
+  const double supply = s.EXR[0];
+  const double uptake = s.UXR[inc];
+  const double exr0 = Abs(supply);
+  const double uxr = Abs(uptake);
+  const auto record = [&](int k, double sxr_k, double liquid) {
+    sxr[k] = sxr_k;
+    const double solid = Abs(sxr_k);
+    sumliq[k] = liquid;
+    sumsol[k] = solid;
+    if constexpr (kTest) test.LayerSums(liquid, solid, xl[k], xs[k]);
+  };
+  if (inc == 1) {
+    const double sxr_1 = Exchange(SingleNet(supply, uptake, oxr[1]), xl[1], xs[1]);
+    record(1, sxr_1, SingleSum(exr0, uxr, oxr[1], sxr_1));
+    return test;
+  }
+  const double sxr_1 = Exchange(OuterNet(supply, dxr[1], mxr[1], oxr[1]), xl[1], xs[1]);
+  record(1, sxr_1, OuterSum(exr0, dxr[1], mxr[1], oxr[1], sxr_1));
+  ForLayersAligned(sxr, 2, inc - 1, [&](int k) {
+    const double oxr_k = kReleases ? oxr[k] : 0.0;
+    const double sxr_k =
+        Exchange(MiddleNet(dxr[k - 1], dxr[k], mxr[k - 1], mxr[k], oxr_k), xl[k], xs[k]);
+    if constexpr (kReleases) {
+      record(k, sxr_k, MiddleSum(dxr[k - 1], dxr[k], mxr[k - 1], mxr[k], oxr_k, sxr_k));
+    } else {
+      // Each partial sum of absolute values is +0 or above: adding the +0 of
+      // OXR leaves it as it is.
+      record(k, sxr_k, MiddleSumWithoutRelease(dxr[k - 1], dxr[k], mxr[k - 1], mxr[k], sxr_k));
+    }
+  });
+  const double sxr_inc =
+      Exchange(InnerNet(dxr[inc - 1], uptake, mxr[inc - 1], oxr[inc]), xl[inc], xs[inc]);
+  record(inc, sxr_inc, InnerSum(uxr, dxr[inc - 1], mxr[inc - 1], oxr[inc], sxr_inc));
+  return test;
+}
+
+QUILAR_KERNEL_PART BoundTest RatesAndSums(ModelState& s, bool seen, const FirstStepTest& first) {
+  if (s.SWB == 1) {
+    return first.made ? RatesAndSums<true, true>(s, seen, first.test)
+                      : RatesAndSums<false, true>(s, seen, first.test);
+  }
+  return first.made ? RatesAndSums<true, false>(s, seen, first.test)
+                    : RatesAndSums<false, false>(s, seen, first.test);
+}
+
 [[gnu::noinline]] void RatesPortable(ModelState& s) { Rates<double>(s); }
+[[gnu::noinline]] BoundTest RatesAndSumsPortable(ModelState& s, bool seen,
+                                                 const FirstStepTest& first) {
+  return RatesAndSums(s, seen, first);
+}
 #if defined(QUILAR_HAS_WIDE_KERNELS)
 QUILAR_WIDE_TARGET void RatesWide(ModelState& s) { Rates<double>(s); }
+QUILAR_WIDE_TARGET BoundTest RatesAndSumsWide(ModelState& s, bool seen,
+                                              const FirstStepTest& first) {
+  return RatesAndSums(s, seen, first);
+}
 #endif
 
 }  // namespace
@@ -115,6 +222,20 @@ void ComputeRates(ModelState& s, Kernels kernels) {
     default:
       return RatesPortable(s);
   }
+}
+
+FirstStepTest ComputeRatesAndSums(ModelState& s, Kernels kernels, bool seen) {
+  FirstStepTest first = PlanFirstStepTest(s);
+#if defined(QUILAR_HAS_WIDE_KERNELS)
+  if (kernels == Kernels::kWide) {
+    first.test = RatesAndSumsWide(s, seen, first);
+    return first;
+  }
+#else
+  (void)kernels;
+#endif
+  first.test = RatesAndSumsPortable(s, seen, first);
+  return first;
 }
 
 }  // namespace quilar

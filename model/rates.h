@@ -5,10 +5,16 @@
 
 #include "model/kernel_variants.h"
 #include "model/model_state.h"
+#include "model/rate_sums.h"
 
 namespace quilar {
 
 // Fills DXR, MXR (faces 1..INC-1), UXR(INC), EXR(0), OXR and SXR (layers 1..INC).
 void ComputeRates(ModelState& state, Kernels kernels);
+
+// The same in the fast arithmetic, with SUMLIQ and SUMSOL of the step choice
+// and the test of its first step (ChooseTimeStepAfterSums). A pass that nobody
+// sees (model/pass_plan.h) leaves the zeros of OXR as they are.
+FirstStepTest ComputeRatesAndSums(ModelState& state, Kernels kernels, bool seen);
 
 }  // namespace quilar

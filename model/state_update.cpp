@@ -108,7 +108,7 @@ QUILAR_KERNEL_PART void Update(ModelState& s) {
 // The totals add the pools layer after layer, in this order, one dependent
 // addition per layer and sum.
 template <typename Real>
-QUILAR_KERNEL_PART void Totals(ModelState& s) {
+QUILAR_KERNEL_PART void Totals(ModelState& s, bool sums = true) {
   using A = LayerArrays<Real>;
   const int inc = s.INC;
   const Real previous_totrt = s.TOTRT;
@@ -117,27 +117,161 @@ QUILAR_KERNEL_PART void Totals(ModelState& s) {
   const auto xl = A::Read(s.XL.data());
   const auto xr = A::Read(s.XR.data());
   const auto xo = A::Read(s.XO.data());
-  Real totall = 0.0;
-  Real totsl = 0.0;
-  ForLayersInOrder<Real>(1, inc, "TOTALL and TOTSL up to layer", [&](int k) {
-    const Real sum = (xe[k - 1] + xs[k]) + xl[k];
-    totall = totall + ((xr[k + 1] + xo[k]) + sum);
-    totsl = totsl + (sum + xo[k]);
-  });
-  s.TOTALL = Value(totall);
-  s.TOTSL = Value(totsl);
+  if (sums) {
+    Real totall = 0.0;
+    Real totsl = 0.0;
+    ForLayersInOrder<Real>(1, inc, "TOTALL and TOTSL up to layer", [&](int k) {
+      const Real sum = (xe[k - 1] + xs[k]) + xl[k];
+      totall = totall + ((xr[k + 1] + xo[k]) + sum);
+      totsl = totsl + (sum + xo[k]);
+    });
+    s.TOTALL = Value(totall);
+    s.TOTSL = Value(totsl);
+  }
   s.TOTRT = s.XR[inc + 1];
   s.TOTTR = s.UXA[inc];
   AtLayer<Real>("RATIOA and RATIOB", -1, [&] {
     const Real totrt = s.TOTRT;
-    s.RATIOA = Value((totrt + Real(s.TOTSL)) - Real(s.TOTALL));
+    if (sums) s.RATIOA = Value((totrt + Real(s.TOTSL)) - Real(s.TOTALL));
     s.RATIOB = Value(Real(s.TOTTR) - (totrt - previous_totrt));
   });
 }
 
+// The update of a pass of the fast arithmetic (model/pass_plan.h): the liquid,
+// the solid, the release pool and the concentrations of each middle layer in
+// one sweep, each element by the same operations in the same order as above,
+// with the scan of the pools formed. A pass that nobody sees keeps only the
+// amounts it needs. Without release pools (SWB other than 1) OXR is zero, so
+// the amount released is the +0 that its product gives and XO stays as it is.
+template <bool kSeen, bool kReleases>
+QUILAR_KERNEL_PART PoolScan UpdateFast(ModelState& s, double limit) {
+  const int inc = s.INC;
+  const double delt = s.DELT;
+  double* __restrict const exa = s.EXA.data();
+  double* __restrict const dxa = s.DXA.data();
+  double* __restrict const mxa = s.MXA.data();
+  double* __restrict const uxa = s.UXA.data();
+  double* __restrict const oxa = s.OXA.data();
+  double* __restrict const sxa = s.SXA.data();
+  double* __restrict const xl = s.XL.data();
+  double* __restrict const xs = s.XS.data();
+  double* __restrict const xo = s.XO.data();
+  double* __restrict const xsc = s.XSC.data();
+  double* __restrict const xlc = s.XLC.data();
+  double* __restrict const xr = s.XR.data();
+  const double* __restrict const sxr = s.SXR.data();
+  const double* __restrict const oxr = s.OXR.data();
+  const double* __restrict const dxr = s.DXR.data();
+  const double* __restrict const mxr = s.MXR.data();
+  const double* __restrict const uxr = s.UXR.data();
+  const double* __restrict const volsol = s.VOLSOL.data();
+  const double* __restrict const volliq = s.VOLLIQ.data();
+
+  if constexpr (kSeen) {
+    SupplyAmounts<double>(inc, delt, s.EXR.data(), exa, s.EXA.data());
+  } else {
+    exa[0] = s.EXR[0] * delt;
+  }
+  const auto amounts = [&](int k) {
+    sxa[k] = sxr[k] * delt;
+    oxa[k] = oxr[k] * delt;
+    dxa[k] = dxr[k] * delt;
+    mxa[k] = mxr[k] * delt;
+    uxa[k] = uxr[k] * delt;
+  };
+  QuickPoolScan quick;
+  const auto solid = [&](int k) {
+    const double xs_k = xs[k] - sxa[k];
+    const double xo_k = xo[k] - oxa[k];
+    xs[k] = xs_k;
+    xo[k] = xo_k;
+    xsc[k] = xs_k / volsol[k];
+    xlc[k] = xl[k] / volliq[k];
+    quick.Add(xl[k], xs_k, xo_k, limit);
+  };
+  amounts(1);
+  if (inc == 1) {
+    xl[1] = (((exa[0] - uxa[1]) + oxa[1]) + sxa[1]) + xl[1];
+    solid(1);
+  } else {
+    xl[1] = ((((exa[0] - dxa[1]) - mxa[1]) + oxa[1]) + sxa[1]) + xl[1];
+    solid(1);
+    ForLayersAligned(xl, 2, inc - 1, [&](int k) {
+      const double sxa_k = sxr[k] * delt;
+      const double oxa_k = kReleases ? oxr[k] * delt : 0.0;
+      const double dxa_k = dxr[k] * delt;
+      const double mxa_k = mxr[k] * delt;
+      if constexpr (kSeen) {
+        sxa[k] = sxa_k;
+        oxa[k] = oxa_k;
+        dxa[k] = dxa_k;
+        mxa[k] = mxa_k;
+        uxa[k] = uxr[k] * delt;
+      }
+      const double dxa_outer = dxr[k - 1] * delt;
+      const double mxa_outer = mxr[k - 1] * delt;
+      const double xl_k = (((((dxa_outer - dxa_k) - mxa_k) + mxa_outer) + oxa_k) + sxa_k) + xl[k];
+      xl[k] = xl_k;
+      const double xs_k = xs[k] - sxa_k;
+      xs[k] = xs_k;
+      if constexpr (kSeen) xsc[k] = xs_k / volsol[k];
+      xlc[k] = xl_k / volliq[k];
+      if constexpr (kReleases) {
+        const double xo_k = xo[k] - oxa_k;
+        xo[k] = xo_k;
+        quick.Add(xl_k, xs_k, xo_k, limit);
+      } else {
+        quick.Add(xl_k, xs_k, limit);
+      }
+    });
+    // The innermost layer reads the amounts of face INC - 1 back.
+    if (!kSeen && inc > 2) {
+      dxa[inc - 1] = dxr[inc - 1] * delt;
+      mxa[inc - 1] = mxr[inc - 1] * delt;
+    }
+    amounts(inc);
+    xl[inc] = ((((dxa[inc - 1] + mxa[inc - 1]) - uxa[inc]) + oxa[inc]) + sxa[inc]) + xl[inc];
+    solid(inc);
+  }
+  xr[inc + 1] = uxa[inc] + xr[inc + 1];
+  quick.Add(xr[inc + 1], xr[inc + 1], limit);
+  PoolScan scan;
+  if (quick.SignSet()) {
+    // Some pool may lie below zero: pool by pool.
+    for (int k = 1; k <= inc; ++k) {
+      scan.Add(xl[k], limit);
+      scan.Add(xs[k], limit);
+      scan.Add(xo[k], limit);
+    }
+    scan.Add(xr[inc + 1], limit);
+  } else {
+    scan.beyond_limit = quick.beyond_limit;
+  }
+  if constexpr (!kSeen) {
+    // A pool beyond the limit: the quotients left out might fault.
+    if (scan.beyond_limit != 0) {
+      ForLayersAligned(xsc, 2, inc - 1, [&](int k) { xsc[k] = xs[k] / volsol[k]; });
+    }
+  }
+  return scan;
+}
+
+template <bool kSeen>
+QUILAR_KERNEL_PART PoolScan UpdateFast(ModelState& s, double limit) {
+  return s.SWB == 1 ? UpdateFast<kSeen, true>(s, limit) : UpdateFast<kSeen, false>(s, limit);
+}
+
 [[gnu::noinline]] void UpdatePortable(ModelState& s) { Update<double>(s); }
+template <bool kSeen>
+[[gnu::noinline]] PoolScan UpdateFastPortable(ModelState& s, double limit) {
+  return UpdateFast<kSeen>(s, limit);
+}
 #if defined(QUILAR_HAS_WIDE_KERNELS)
 QUILAR_WIDE_TARGET void UpdateWide(ModelState& s) { Update<double>(s); }
+template <bool kSeen>
+QUILAR_WIDE_TARGET PoolScan UpdateFastWide(ModelState& s, double limit) {
+  return UpdateFast<kSeen>(s, limit);
+}
 #endif
 
 }  // namespace
@@ -155,10 +289,23 @@ void UpdateState(ModelState& s, Kernels kernels) {
   }
 }
 
+PoolScan UpdateStateFast(ModelState& s, Kernels kernels, bool seen, double pool_limit) {
+#if defined(QUILAR_HAS_WIDE_KERNELS)
+  if (kernels == Kernels::kWide) {
+    return seen ? UpdateFastWide<true>(s, pool_limit) : UpdateFastWide<false>(s, pool_limit);
+  }
+#else
+  (void)kernels;
+#endif
+  return seen ? UpdateFastPortable<true>(s, pool_limit) : UpdateFastPortable<false>(s, pool_limit);
+}
+
 // One sum after another: no vectors to choose between.
 void ComputeTotals(ModelState& s, Kernels kernels) {
   if (kernels == Kernels::kChecked) return Totals<Checked>(s);
   Totals<double>(s);
 }
+
+void ComputeTotalsFast(ModelState& s, bool sums) { Totals<double>(s, sums); }
 
 }  // namespace quilar

@@ -5,6 +5,7 @@
 
 #include "model/kernel_variants.h"
 #include "model/model_state.h"
+#include "model/pass_plan.h"
 
 namespace quilar {
 
@@ -13,5 +14,15 @@ void UpdateState(ModelState& state, Kernels kernels);
 
 // TOTALL, TOTSL, TOTRT, TOTTR, RATIOA and RATIOB of the updated pools.
 void ComputeTotals(ModelState& state, Kernels kernels);
+
+// The update of a pass of the fast arithmetic (model/pass_plan.h), of a pass
+// that is seen or of one that nobody sees, with what it found of the pools it
+// formed against `pool_limit`. The same values as UpdateState; a pass that
+// nobody sees leaves out the amounts and quotients that no later part reads.
+PoolScan UpdateStateFast(ModelState& state, Kernels kernels, bool seen, double pool_limit);
+
+// The totals in the fast arithmetic, without TOTALL, TOTSL and RATIOA unless
+// `sums`.
+void ComputeTotalsFast(ModelState& state, bool sums);
 
 }  // namespace quilar

@@ -5,16 +5,13 @@
 #include <limits>
 #include <string>
 
+#include "model/rate_sums.h"
 #include "model/step_ladder.h"
 #include "model/time_step.h"
 #include "textio/free_form.h"
 
 namespace quilar {
 namespace {
-
-// A rate sum up to this over DELTA (over 1 for a DELTA below 1) gives a product
-// with any step that is far from overflow.
-constexpr double kLargestSumTimesDelta = std::numeric_limits<double>::max() * 0.25;
 
 [[noreturn]] void StepNotFound(const char* pool, int layer, double timed) {
   std::string message = "no time step keeps ";
@@ -25,81 +22,6 @@ constexpr double kLargestSumTimesDelta = std::numeric_limits<double>::max() * 0.
   AppendDoubleText(message, timed);
   throw RunFailure{std::move(message)};
 }
-
-// SUMLIQ of the outermost, a middle and the innermost layer: the rates that the
-// next update adds to or takes from XL(k). `exr0` and `uxr` are |EXR(0)| and
-// |UXR(INC)|.
-template <typename Real>
-QUILAR_KERNEL_PART Real OuterSum(Real exr0, In<Real> dxr, In<Real> mxr, In<Real> oxr,
-                                 In<Real> sxr) {
-  return (((Abs(dxr[1]) + Abs(mxr[1])) + exr0) + Abs(oxr[1])) + Abs(sxr[1]);
-}
-template <typename Real>
-QUILAR_KERNEL_PART Real MiddleSum(int k, In<Real> dxr, In<Real> mxr, In<Real> oxr, In<Real> sxr) {
-  return ((((Abs(dxr[k - 1]) + Abs(dxr[k])) + Abs(mxr[k - 1])) + Abs(mxr[k])) + Abs(oxr[k])) +
-         Abs(sxr[k]);
-}
-template <typename Real>
-QUILAR_KERNEL_PART Real InnerSum(int inc, Real uxr, In<Real> dxr, In<Real> mxr, In<Real> oxr,
-                                 In<Real> sxr) {
-  return (((Abs(dxr[inc - 1]) + Abs(mxr[inc - 1])) + uxr) + Abs(oxr[inc])) + Abs(sxr[inc]);
-}
-// A single layer is both outermost and innermost: supply and uptake, once each.
-template <typename Real>
-QUILAR_KERNEL_PART Real SingleSum(Real exr0, Real uxr, In<Real> oxr, In<Real> sxr) {
-  return ((exr0 + uxr) + Abs(oxr[1])) + Abs(sxr[1]);
-}
-
-// The rate arrays a step choice reads and the sums it forms.
-template <typename Real>
-struct RateSums {
-  int inc;
-  Real exr0, uxr;
-  In<Real> dxr, mxr, oxr, sxr;
-  const double* aligned;  // SUMLIQ, for the alignment of the vector loop
-
-  explicit RateSums(const ModelState& s)
-      : inc(s.INC),
-        exr0(Abs(Real(s.EXR[0]))),
-        uxr(Abs(Real(s.UXR[s.INC]))),
-        dxr(LayerArrays<Real>::Read(s.DXR.data())),
-        mxr(LayerArrays<Real>::Read(s.MXR.data())),
-        oxr(LayerArrays<Real>::Read(s.OXR.data())),
-        sxr(LayerArrays<Real>::Read(s.SXR.data())),
-        aligned(s.SUMLIQ.data()) {}
-
-  // SUMLIQ and SUMSOL for every layer; sum(k, liquid, solid) receives each pair.
-  template <typename Sum>
-  QUILAR_KERNEL_PART void ForEach(Sum sum) const {
-    if (inc == 1) {
-      AtLayer<Real>("SUMLIQ of layer", 1,
-                    [&] { sum(1, SingleSum<Real>(exr0, uxr, oxr, sxr), Abs(sxr[1])); });
-      return;
-    }
-    AtLayer<Real>("SUMLIQ of layer", 1,
-                  [&] { sum(1, OuterSum<Real>(exr0, dxr, mxr, oxr, sxr), Abs(sxr[1])); });
-    ForLayers<Real>(aligned, 2, inc - 1, "SUMLIQ of layer",
-                    [&](int k) { sum(k, MiddleSum<Real>(k, dxr, mxr, oxr, sxr), Abs(sxr[k])); });
-    AtLayer<Real>("SUMLIQ of layer", inc,
-                  [&] { sum(inc, InnerSum<Real>(inc, uxr, dxr, mxr, oxr, sxr), Abs(sxr[inc])); });
-  }
-};
-
-// One step tested against every bound: SUMLIQ(k) x step against XL(k) x FTD and
-// SUMSOL(k) x step against XS(k) x FTD. A sum above `largest` enters its product
-// as `largest`, so that no product can overflow, and is marked too large; the
-// test then stands for nothing. It raises no fault. Fast arithmetic only.
-struct BoundTest {
-  double step, ftd, largest;
-  std::uint64_t missed = 0, too_large = 0;  // lane masks, nonzero when any
-
-  QUILAR_KERNEL_PART void Layer(double sumliq, double sumsol, double xl, double xs) {
-    const double liquid = sumliq < largest ? sumliq : largest;
-    const double solid = sumsol < largest ? sumsol : largest;
-    missed |= LaneMask(liquid * step > xl * ftd) | LaneMask(solid * step > xs * ftd);
-    too_large |= LaneMask(sumliq > largest) | LaneMask(sumsol > largest);
-  }
-};
 
 // The rate sums into SUMLIQ and SUMSOL.
 template <typename Real>
@@ -266,6 +188,14 @@ struct LadderSearch {
   ModelState& s;
   double largest;  // see BoundTest
   Kernels kernels;
+  int confirmed = -1;  // a rung whose rung below is known to miss, tested this pass
+
+  bool BelowMisses(int rung) {
+    if (rung == confirmed) return true;
+    if (!BelowKnownToMiss(s, rung, largest)) return false;
+    confirmed = rung;
+    return true;
+  }
 
   // Every bound at once on rung n.
   bool MeetsAll(int n) const {
@@ -287,17 +217,17 @@ struct LadderSearch {
   // case with one product. Otherwise the answer lies further down: one rung down
   // (as a step that swings between two rungs goes) costs one sweep more, the
   // rest is a search with the whole test.
-  int Down(int guess) const {
-    if (guess == 0 || BelowKnownToMiss(s, guess, largest)) return guess;
+  int Down(int guess) {
+    if (guess == 0 || BelowMisses(guess)) return guess;
     const int below = guess - 1;
-    if (MeetsAll(below) && (below == 0 || BelowKnownToMiss(s, below, largest))) return below;
+    if (MeetsAll(below) && (below == 0 || BelowMisses(below))) return below;
     return FirstRung(s.ladder, -1, below, [&](int n) { return MeetsAll(n); });
   }
 
   // What the next search needs: the rung found and, unless known, the bound the
   // rung below it missed.
-  void Remember(int rung) const {
-    if (rung > 0 && !BelowKnownToMiss(s, rung, largest)) {
+  void Remember(int rung) {
+    if (rung > 0 && !BelowMisses(rung)) {
       RememberBinding(s.ladder, rung,
                       FirstMissedBound(s, s.ladder.rungs[static_cast<std::size_t>(rung - 1)],
                                        largest, kernels));
@@ -306,21 +236,29 @@ struct LadderSearch {
   }
 };
 
+// Formed with the ladder, from the same DELTA.
+double LargestSum(const ModelState& s) { return s.ladder.largest_sum; }
+
 // Where the test cannot give the reduction's answer without a fault of its own
 // (FTD beyond 1 in size, a rate sum so large that its product with DELTA could
 // overflow) or where no rung meets every bound, the bounds are taken one by
 // one, as the reduction does.
-void ChooseOnLadder(ModelState& s, Kernels kernels) {
+// `formed`, where given, says that the sums are formed and holds the test of
+// the guess, made wherever it is needed.
+void ChooseOnLadder(ModelState& s, Kernels kernels, const FirstStepTest* formed) {
   if (!(Abs(s.FTD) <= 1.0)) {
-    SumRates<double>(s);
+    if (formed == nullptr) SumRates<double>(s);
     s.DELT = StepBoundByBound<double>(s);
     return;
   }
-  const LadderSearch search{s, kLargestSumTimesDelta / std::max(s.DELTA, 1.0), kernels};
+  LadderSearch search{s, LargestSum(s), kernels};
   const int guess = GuessRung(s.ladder);
-  const BoundTest at_guess = SumRatesAndTest(
-      s, BoundTest{s.ladder.rungs[static_cast<std::size_t>(guess)], s.FTD, search.largest},
-      kernels);
+  const BoundTest at_guess =
+      formed != nullptr ? formed->test
+                        : SumRatesAndTest(s,
+                                          BoundTest{s.ladder.rungs[static_cast<std::size_t>(guess)],
+                                                    s.FTD, search.largest},
+                                          kernels);
   const int rung = at_guess.too_large != 0 ? -1
                    : at_guess.missed != 0  ? search.Up(guess)
                                            : search.Down(guess);
@@ -345,7 +283,25 @@ void SumsAndBounds(ModelState& s) {
 void ChooseTimeStep(ModelState& s, Kernels kernels) {
   if (kernels == Kernels::kChecked) return SumsAndBounds<Checked>(s);
   if (s.ladder.rungs.empty()) return SumsAndBounds<double>(s);
-  ChooseOnLadder(s, kernels);
+  ChooseOnLadder(s, kernels, nullptr);
+}
+
+FirstStepTest PlanFirstStepTest(const ModelState& s) {
+  FirstStepTest first;
+  first.made = !s.ladder.rungs.empty() && Abs(s.FTD) <= 1.0;
+  if (first.made) {
+    first.test = BoundTest{s.ladder.rungs[static_cast<std::size_t>(GuessRung(s.ladder))], s.FTD,
+                           LargestSum(s)};
+  }
+  return first;
+}
+
+void ChooseTimeStepAfterSums(ModelState& s, Kernels kernels, const FirstStepTest& first) {
+  if (s.ladder.rungs.empty()) {
+    s.DELT = ReduceOneAtATime<double>(s);
+    return;
+  }
+  ChooseOnLadder(s, kernels, &first);
 }
 
 }  // namespace quilar

@@ -15,6 +15,9 @@ inline constexpr double kReduction = 0.9;
 
 struct StepLadder {
   std::vector<double> rungs;  // rungs[n]: DELTA reduced n times; empty without a ladder
+  // The largest rate sum whose product with any rung is far from overflow
+  // (model/rate_sums.h).
+  double largest_sum = 0.0;
   // Where the next step choice starts looking: the rungs of the last three step
   // choices, latest first, and for the last two rungs found, the bound that the
   // rung below missed (numbered in the order of the reduction, 0 when unknown).

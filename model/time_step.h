@@ -6,6 +6,7 @@
 
 #include "model/kernel_variants.h"
 #include "model/model_state.h"
+#include "model/rate_sums.h"
 
 namespace quilar {
 
@@ -23,6 +24,10 @@ void DecidePrintTime(ModelState& state, Kernels kernels);
 // that keeps every pool from moving more than FTD of its content in one step.
 // Throws RunFailure when a bound cannot be met by any step.
 void ChooseTimeStep(ModelState& state, Kernels kernels);
+
+// The same choice in the fast arithmetic once SUMLIQ and SUMSOL are formed,
+// with the test that PlanFirstStepTest planned, made with them.
+void ChooseTimeStepAfterSums(ModelState& state, Kernels kernels, const FirstStepTest& first);
 
 // Sets the finish flag when TIME has reached FINSEC, then advances the clock by
 // DELT. Throws RunFailure when the clock of a pass that is not the last stands

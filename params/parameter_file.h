@@ -33,7 +33,9 @@ struct ParameterFile {
   bool open = false;
   std::size_t bytes_read = 0;                 // of `bytes`, read so far by the lookup under way
   std::array<char, kKeptRecordBytes> kept{};  // data of the record in hand, cut
-  std::array<char, kParameterReadBytes> buffer{};
+  // Filled by each read before it is looked at: left unset, the pages that a
+  // small file never reaches are never touched.
+  std::array<char, kParameterReadBytes> buffer;
 };
 
 enum class OpenStatus { kOpened, kCannotOpen };

@@ -30,7 +30,7 @@ struct ElementColumn {
   const char* name;  // the quantity: the prefix without blanks and parenthesis
   bool at_zero;
   std::int32_t offset;
-  std::vector<double> ModelState::*array;
+  LayerArray ModelState::*array;
   const char* unit;
   const char* meaning;
 };
@@ -40,7 +40,7 @@ struct ElementColumn {
 struct LayerQuantity {
   const char* prefix;
   const char* name;  // the quantity: the prefix without blanks and parenthesis
-  std::vector<double> ModelState::*array;
+  LayerArray ModelState::*array;
   const char* unit;
   const char* meaning;
 };

@@ -80,7 +80,7 @@ void Record(const S& s, ResultTable& table) {
   for (const LayerBlock& block : LayerBlocks()) {
     if (!BlockRecorded(block, s.SWC)) continue;
     for (const LayerQuantity& q : block.quantities) {
-      const std::vector<double>& values = s.*q.array;
+      const LayerArray& values = s.*q.array;
       for (std::int32_t i = 1; i <= inc; ++i)
         r.Indexed(q.prefix, q.name, i, values[static_cast<std::size_t>(i)]);
     }

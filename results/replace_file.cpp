@@ -282,7 +282,14 @@ void FileReplacement::KeepOwnerAndMode() {
   fchmod(fd_, old_mode_ & (same_owner ? 07777 : 0777));
 }
 
-ReplaceOutcome FileReplacement::Commit() {
+ReplaceOutcome FileReplacement::Commit() { return Place(true); }
+
+ReplaceOutcome FileReplacement::CommitSynced() {
+  if (kind_ != Kind::kUnnamed) return Failed("create", EBADF);
+  return Place(false);
+}
+
+ReplaceOutcome FileReplacement::Place(bool sync) {
   if (kind_ == Kind::kNone) return Failed("create", EBADF);
   if (kind_ == Kind::kStraight) {
     const int fd = fd_;
@@ -293,7 +300,7 @@ ReplaceOutcome FileReplacement::Commit() {
   }
   if (replacing_) KeepOwnerAndMode();
   // The content is on the disk before the file gets a name.
-  if (fsync(fd_) != 0) {
+  if (sync && fsync(fd_) != 0) {
     const int error = errno;
     Abandon();
     return Failed("write", error);
@@ -327,7 +334,7 @@ ReplaceOutcome FileReplacement::Commit() {
   temporary_named_ = false;
   if (watch_ != nullptr) watch_->Clear();
   // The new name on the disk too, where the folder can be opened for it.
-  const int folder = openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int folder = sync ? openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
   if (folder >= 0) {
     fsync(folder);
     close(folder);

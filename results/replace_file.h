@@ -66,8 +66,19 @@ class FileReplacement {
   bool WritesStraight() const { return kind_ == Kind::kStraight; }
 
   // Gives the written content the target's place: the permissions of the file
-  // replaced, fsync, a name, rename. For a device or FIFO: close.
+  // replaced, fsync, a name, rename, fsync of the folder. For a device or FIFO:
+  // close.
   ReplaceOutcome Commit();
+
+  // The same without either fsync, for a caller that makes many replacements
+  // durable at once: it syncs the file system after writing the content and
+  // before this call, and again after it. Only for an unnamed temporary file,
+  // which nothing can leave behind in the meantime.
+  ReplaceOutcome CommitSynced();
+
+  // Whether the temporary file has no name until Commit (the file system has
+  // unnamed files).
+  bool Unnamed() const { return kind_ == Kind::kUnnamed; }
 
   // Removes the temporary file (if any) and closes everything.
   void Abandon() noexcept;
@@ -75,6 +86,7 @@ class FileReplacement {
  private:
   enum class Kind { kNone, kUnnamed, kNamed, kStraight };
 
+  ReplaceOutcome Place(bool sync);
   ReplaceOutcome OpenStraight(const std::string& path);
   ReplaceOutcome CreateTemporary();
   ReplaceOutcome NameTemporary();

@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "cli/ending_signals.h"
-#include "quilar/quilar.h"
-#include "results/write_all.h"
+#include "cli/program_run.h"
+#include "quilar/version.h"
 
 namespace {
 
@@ -42,38 +42,6 @@ constexpr const char* kUsage =
     "  -h, --help     this text\n"
     "      --version  the version\n";
 
-// Standard output, written as the run hands it over; a failed write is
-// remembered for the end and the run goes on.
-struct StandardOutput {
-  bool failed = false;
-
-  void Write(std::string_view bytes) {
-    int error = 0;
-    if (!failed && !quilar::WriteAll(STDOUT_FILENO, bytes, error)) failed = true;
-  }
-};
-
-// One line of standard input for the name prompt: its first characters (the
-// rest of a long line is read and dropped) with its line feed, if one ended it.
-std::optional<std::string> ReadAnswer() {
-  std::string line;
-  bool any = false;
-  int ch = 0;
-  while ((ch = std::fgetc(stdin)) != EOF) {
-    any = true;
-    if (ch == '\n') break;
-    if (line.size() < 300) line.push_back(static_cast<char>(ch));
-  }
-  if (!any) return std::nullopt;
-  if (ch == '\n') line.push_back('\n');
-  return line;
-}
-
-int Report(const std::string& text, int status = kExitFailure) {
-  std::fprintf(stderr, "quilar: %s\n", text.c_str());
-  return status;
-}
-
 int Run(int argc, char** argv) {
   if (argc == 2) {
     const std::string_view argument = argv[1];
@@ -99,32 +67,8 @@ int Run(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
   quilar::cli::HandleEndingSignals();
 
-  StandardOutput output;
-  quilar::RunOptions options;
-  if (argc > 1) options.result_name = argv[1];
-  options.console = [&output](std::string_view bytes) { output.Write(bytes); };
-  options.read_answer = ReadAnswer;
-  options.check_result_name = [](const std::string& name) {
-    return quilar::CheckResultFileName(name);
-  };
-  const quilar::RunResult run = quilar::RunParameterFile("Quifile.dat", options);
-
-  switch (run.outcome) {
-    case quilar::Outcome::kNormalEnd:
-      break;
-    case quilar::Outcome::kErrorStop:
-    case quilar::Outcome::kArithmeticFault:
-      // The console has the program's own words; this line says where and why.
-      return Report(run.detail, run.exit_status);
-    case quilar::Outcome::kRunFailure:
-    case quilar::Outcome::kCancelled:
-      return Report(run.message, run.exit_status);
-  }
-  const quilar::WriteResult written =
-      quilar::WriteResultFile(run, run.result_name, &quilar::cli::EndingWatch());
-  if (!written.ok) return Report(written.message);
-  if (output.failed) return Report("cannot write standard output");
-  return 0;
+  return quilar::cli::RunQuilar(argc > 1 ? std::optional<std::string>(argv[1]) : std::nullopt,
+                                {STDOUT_FILENO, STDERR_FILENO, stdin});
 }
 
 }  // namespace

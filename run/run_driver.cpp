@@ -10,6 +10,7 @@
 #include "model/fault_flags.h"
 #include "model/grid.h"
 #include "model/initial_state.h"
+#include "model/pass_plan.h"
 #include "model/rates.h"
 #include "model/state_update.h"
 #include "model/time_step.h"
@@ -115,15 +116,30 @@ void PrintProgress(Run& run) {
   FormattedWrite(run.console, kProgressFormat, items);
 }
 
-// One pass of the step loop, in its fixed order: progress line, update, totals,
-// checks, rates, print-time decision and record, step choice, clock.
-void StepPass(Run& run, Kernels kernels) {
+// The start of every pass: the progress line every thousand passes, the step
+// counter.
+void BeginPass(Run& run) {
   ModelState& s = run.state;
   if (s.ICOUNT % 1000 == 0) PrintProgress(run);
   if (s.ICOUNT == std::numeric_limits<std::int32_t>::max()) {
     throw RunFailure{std::string(kStepCounterText)};
   }
   s.ICOUNT += 1;
+}
+
+void RecordIfDue(Run& run, Kernels kernels) {
+  if (run.state.output_due != 1) return;
+  run.phase = Phase::kPrintTimeRecord;
+  if (!run.keep_rows && run.table.row > 2) run.table.row = 2;
+  RecordPrintTime(run.state, run.table, run.console, kernels);
+}
+
+// One pass of the step loop, in its fixed order: progress line, update, totals,
+// checks, rates, print-time decision and record, step choice, clock. This is
+// the program's order of operations, which the checked arithmetic follows.
+void StepPass(Run& run, Kernels kernels) {
+  ModelState& s = run.state;
+  BeginPass(run);
   run.phase = Phase::kUpdate;
   UpdateState(s, kernels);
   run.phase = Phase::kTotals;
@@ -133,15 +149,54 @@ void StepPass(Run& run, Kernels kernels) {
   ComputeRates(s, kernels);
   run.phase = Phase::kPrintTimeDecision;
   DecidePrintTime(s, kernels);
-  if (s.output_due == 1) {
-    run.phase = Phase::kPrintTimeRecord;
-    if (!run.keep_rows && run.table.row > 2) run.table.row = 2;
-    RecordPrintTime(s, run.table, run.console, kernels);
-  }
+  RecordIfDue(run, kernels);
   run.phase = Phase::kStepChoice;
   ChooseTimeStep(s, kernels);
   run.phase = Phase::kClock;
   AdvanceClock(s, kernels);
+}
+
+// The same pass in the fast arithmetic, with the same values and console
+// lines. The print-time decision comes first: it reads only the clock, which
+// the pass changes last. Knowing it, a pass that nobody sees (no print time,
+// not the last pass, no observer) leaves out what nobody reads
+// (model/pass_plan.h); the scan of the pools in the update stands for the
+// checks' own.
+void FastStepPass(Run& run, Kernels kernels, const PassLimits& limits, bool every_pass_seen) {
+  ModelState& s = run.state;
+  BeginPass(run);
+  DecidePrintTime(s, kernels);
+  const bool seen = every_pass_seen || s.output_due == 1 || !(s.TIME < s.FINSEC);
+  run.phase = Phase::kUpdate;
+  const PoolScan scan = UpdateStateFast(s, kernels, seen, limits.pool_limit);
+  run.phase = Phase::kTotals;
+  ComputeTotalsFast(s, seen || scan.beyond_limit != 0);
+  if (scan.below_zero != 0 || limits.constant_pools_below_zero) {
+    ReportPoolsBelowZero(s, run.console);
+  }
+  run.phase = Phase::kRates;
+  const FirstStepTest first = ComputeRatesAndSums(s, kernels, seen);
+  run.phase = Phase::kPrintTimeDecision;
+  RecordIfDue(run, kernels);
+  run.phase = Phase::kStepChoice;
+  ChooseTimeStepAfterSums(s, kernels, first);
+  run.phase = Phase::kClock;
+  AdvanceClock(s, kernels);
+}
+
+// The state before the first pass, kept for a pass done again, without the
+// rungs of its step ladder, which the loop never changes.
+ModelState StartOf(ModelState& state) {
+  std::vector<double> rungs = std::move(state.ladder.rungs);
+  ModelState start = state;
+  state.ladder.rungs = std::move(rungs);
+  return start;
+}
+
+void BackToStart(ModelState& state, const ModelState& start) {
+  std::vector<double> rungs = std::move(state.ladder.rungs);
+  state = start;
+  state.ladder.rungs = std::move(rungs);
 }
 
 // The step loop, pass after pass, in the fast arithmetic where the machine has
@@ -159,7 +214,8 @@ class Loop {
         settings_(settings),
         kernels_(kHasFaultFlags ? settings.kernels : Kernels::kChecked),
         fast_(kernels_ != Kernels::kChecked),
-        start_(fast_ ? run.state : ModelState{}),
+        start_(fast_ ? StartOf(run.state) : ModelState{}),
+        limits_(LimitsOfPasses(run.state)),
         start_line_end_(run.console.line_end_pending),
         last_progress_(std::chrono::steady_clock::now()) {}
 
@@ -183,7 +239,7 @@ class Loop {
   // One pass, done again in the checked arithmetic where its flags say so.
   std::optional<RunEnd> Pass() {
     try {
-      StepPass(run_, kernels_);
+      OnePass();
     } catch (const ArithmeticFault& fault) {
       return Fault(run_, fault);  // the checked arithmetic throughout
     } catch (const RunFailure& failure) {
@@ -196,14 +252,14 @@ class Loop {
   std::optional<RunEnd> Again() {
     const std::int32_t noticed = run_.state.ICOUNT;
     UndoConsole(run_.console);
-    run_.state = start_;
+    BackToStart(run_.state, start_);
     run_.table = ResultTable{};
     run_.console.line_end_pending = start_line_end_;
     run_.console.muted = true;
     ClearFaultFlags();
     // The passes before did not fault the first time; they do not now.
     while (run_.state.ICOUNT + 1 < noticed) {
-      StepPass(run_, kernels_);
+      OnePass();
       if (settings_.cancel != nullptr && settings_.cancel->load(std::memory_order_relaxed)) {
         run_.console.muted = false;
         return Cancelled();
@@ -219,6 +275,14 @@ class Loop {
     }
     ClearFaultFlags();
     return std::nullopt;
+  }
+
+  void OnePass() {
+    if (fast_) {
+      FastStepPass(run_, kernels_, limits_, settings_.observer != nullptr);
+    } else {
+      StepPass(run_, kernels_);
+    }
   }
 
   RunEnd Cancelled() const {
@@ -247,6 +311,7 @@ class Loop {
   const Kernels kernels_;
   const bool fast_;
   const ModelState start_;  // the state before the first pass, for a pass done again
+  const PassLimits limits_;
   const bool start_line_end_;
   std::chrono::steady_clock::time_point last_progress_;
   int since_clock_ = 0;

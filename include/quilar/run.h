@@ -171,6 +171,31 @@ struct WriteResult {
 WriteResult WriteResultFile(const RunResult& run, const std::filesystem::path& path,
                             TemporaryFileWatch* watch = nullptr);
 
+// A result file written in two steps, for a caller that makes the files of
+// many runs durable at once: Write puts the content into a temporary file of
+// its own; Place then gives it its name and place as WriteResultFile does. The
+// caller syncs the file system (syncfs) after Write and before Place, and again
+// after Place. Where the file system has no unnamed temporary files, or the
+// target is a device or a FIFO, Write does it all at once, as WriteResultFile,
+// and Place has nothing left to do. Destroyed before Place, it leaves the
+// target as it was.
+class ResultFileDraft {
+ public:
+  ResultFileDraft();
+  ~ResultFileDraft();
+  ResultFileDraft(ResultFileDraft&&) noexcept;
+  ResultFileDraft& operator=(ResultFileDraft&&) noexcept;
+
+  WriteResult Write(const RunResult& run, const std::filesystem::path& path,
+                    TemporaryFileWatch* watch = nullptr);
+  WriteResult Place();
+
+ private:
+  struct Replacement;
+  std::unique_ptr<Replacement> replacement_;
+  std::string name_;
+};
+
 // Whether a result file of that name can be written, judged without creating
 // anything: nothing when it can, else the message WriteResultFile would give.
 std::optional<std::string> CheckResultFileName(const std::filesystem::path& path);

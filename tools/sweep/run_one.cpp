@@ -40,12 +40,11 @@
 #include <string_view>
 #include <thread>
 
+#include "tools/sweep/run_folder.h"
+
 namespace {
 
-constexpr int kFolderBusy = 75;
-constexpr const char* kLock = "run.lock";
-constexpr const char* kExitStatus = "exit-status";
-constexpr const char* kExitStatusTemporary = "exit-status.tmp";
+using quilar::sweep::FolderHold;
 
 int Fail(const std::string& what) {
   std::fprintf(stderr, "quilar-run-one: %s: %s\n", what.c_str(), std::strerror(errno));
@@ -93,15 +92,6 @@ struct InputWatch {
   }
 };
 
-bool WriteExitStatus(int status) {
-  const std::string text = std::to_string(status) + "\n";
-  const int fd = open(kExitStatusTemporary, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return false;
-  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  if (close(fd) != 0 || !written) return false;
-  return rename(kExitStatusTemporary, kExitStatus) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,17 +104,20 @@ int main(int argc, char** argv) {
   const std::string folder = argv[2];
   if (chdir(folder.c_str()) != 0) return Fail("cannot enter " + folder);
 
-  // Without O_CLOEXEC: quilar holds the lock too, for as long as it lives.
-  const int lock = open(kLock, O_RDWR | O_CREAT, 0644);
-  if (lock < 0) return Fail("cannot open " + folder + "/" + kLock);
-  if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK) return Fail("cannot lock " + folder + "/" + kLock);
-    std::fprintf(stderr, "quilar-run-one: a run is going on in %s already\n", folder.c_str());
-    return kFolderBusy;
+  // Inherited: quilar holds the lock too, for as long as it lives.
+  int lock = -1;
+  switch (quilar::sweep::HoldFolder(lock, true)) {
+    case FolderHold::kHeld:
+      break;
+    case FolderHold::kCannotOpen:
+      return Fail("cannot open " + folder + "/" + quilar::sweep::kRunLock);
+    case FolderHold::kCannotLock:
+      return Fail("cannot lock " + folder + "/" + quilar::sweep::kRunLock);
+    case FolderHold::kBusy:
+      std::fprintf(stderr, "quilar-run-one: a run is going on in %s already\n", folder.c_str());
+      return quilar::sweep::kFolderBusy;
   }
-  struct stat info {};
-  if (stat(kExitStatus, &info) == 0) return 0;
-  unlink(kExitStatusTemporary);
+  if (quilar::sweep::RunFinished()) return 0;
 
   const pid_t parent = getpid();
   const pid_t child = fork();
@@ -159,6 +152,8 @@ int main(int argc, char** argv) {
     }
   }
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (!WriteExitStatus(code)) return Fail("cannot write " + folder + "/" + kExitStatus);
+  if (!quilar::sweep::WriteExitStatus(code)) {
+    return Fail("cannot write " + folder + "/" + quilar::sweep::kExitStatusFile);
+  }
   return code;
 }

@@ -1,12 +1,14 @@
 """Runs the waiting runs of a sweep on this machine, a number at a time.
 
-Each run is run-one.sh in a session of its own, so that an interrupt reaches
-the sweep alone: the sweep then stops every run under way as a whole, and no
-stopped run is recorded as finished, so the next sweep runs it again. Each run
-also reads a pipe whose other end only the sweep holds, and ends when it
-reaches its end (quilar-run-one --until-input-ends): a sweep that is killed
-outright takes its runs with it, and no run it started goes on writing into a
-folder that a resumed sweep uses.
+With the sweep's own quilar, quilar-run-batch makes all of them, with quilar's
+code in worker processes (no process is started per run); with another quilar,
+each run is run-one.sh. Either way the runs go in a session of their own, so
+that an interrupt reaches the sweep alone: the sweep then stops every run under
+way as a whole, and no stopped run is recorded as finished, so the next sweep
+runs it again. The runs also read a pipe whose other end only the sweep holds,
+and end when it reaches its end: a sweep that is killed outright takes its runs
+with it, and no run it started goes on writing into a folder that a resumed
+sweep uses.
 """
 
 import concurrent.futures
@@ -67,8 +69,49 @@ class _Runs:
                     pass
 
 
-def run_locally(outdir, plans, jobs, run_script, progress):
-    """Runs every plan given; True unless the sweep was stopped."""
+def _run_in_batch(outdir, plans, jobs, batch, progress):
+    """Every plan through one quilar-run-batch; True unless the sweep was
+    stopped."""
+    stop_signals = (signal.SIGTERM, signal.SIGHUP)
+    previous = {s: signal.signal(s, _raise_interrupted) for s in stop_signals}
+    process = None
+    try:
+        process = subprocess.Popen([batch, str(jobs)], stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                   start_new_session=True)
+        folders = [os.path.abspath(os.path.join(outdir, plan.folder)) for plan in plans]
+        process.stdin.write(os.fsencode("".join(f + "\n" for f in folders) + "\n"))
+        process.stdin.flush()
+        for line in process.stdout:
+            words = line.split()
+            if len(words) == 2:  # the run it made, marked finished with this status
+                progress.run_ended(int(words[1]))
+                continue
+            state = folder_state(outdir, plans[int(words[0])])
+            if state.kind == "finished":
+                progress.run_ended(state.status)
+        process.wait()
+        return True
+    except (KeyboardInterrupt, Interrupted):
+        if process is not None:
+            try:
+                os.killpg(process.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            process.wait()
+        return False
+    finally:
+        if process is not None:
+            process.stdin.close()
+        for s, handler in previous.items():
+            signal.signal(s, handler)
+
+
+def run_locally(outdir, plans, jobs, run_script, progress, batch=None):
+    """Runs every plan given, through quilar-run-batch when it is given;
+    True unless the sweep was stopped."""
+    if batch is not None:
+        return _run_in_batch(outdir, plans, jobs, batch, progress) if plans else True
     runs = _Runs(run_script, outdir)
     stop_signals = (signal.SIGTERM, signal.SIGHUP)
     previous = {s: signal.signal(s, _raise_interrupted) for s in stop_signals}

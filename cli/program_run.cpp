@@ -1,0 +1,113 @@
+#include "cli/program_run.h"
+
+#include <new>
+#include <string_view>
+
+#include "cli/ending_signals.h"
+#include "quilar/quilar.h"
+#include "results/write_all.h"
+
+namespace quilar::cli {
+namespace {
+
+constexpr int kExitFailure = 1;
+
+// The console, written as the run hands it over; a failed write is remembered
+// for the end and the run goes on.
+struct Console {
+  int fd;
+  bool failed = false;
+
+  void Write(std::string_view bytes) {
+    int error = 0;
+    if (!failed && !WriteAll(fd, bytes, error)) failed = true;
+  }
+};
+
+// One line of the input for the name prompt: its first characters (the rest of
+// a long line is read and dropped) with its line feed, if one ended it.
+std::optional<std::string> ReadAnswer(std::FILE* input) {
+  std::string line;
+  bool any = false;
+  int ch = 0;
+  while ((ch = std::fgetc(input)) != EOF) {
+    any = true;
+    if (ch == '\n') break;
+    if (line.size() < 300) line.push_back(static_cast<char>(ch));
+  }
+  if (!any) return std::nullopt;
+  if (ch == '\n') line.push_back('\n');
+  return line;
+}
+
+int Report(int fd, const std::string& text, int status = kExitFailure) {
+  int error = 0;
+  WriteAll(fd, "quilar: " + text + "\n", error);
+  return status;
+}
+
+int Run(const std::optional<std::string>& result_name, const ProgramStreams& streams,
+        PendingEnd* pending) {
+  Console console{streams.console};
+  RunOptions options;
+  options.result_name = result_name;
+  options.console = [&console](std::string_view bytes) { console.Write(bytes); };
+  options.read_answer = [&streams] { return ReadAnswer(streams.input); };
+  options.check_result_name = [](const std::string& name) { return CheckResultFileName(name); };
+  const RunResult run = RunParameterFile("Quifile.dat", options);
+
+  switch (run.outcome) {
+    case Outcome::kNormalEnd:
+      break;
+    case Outcome::kErrorStop:
+    case Outcome::kArithmeticFault:
+      // The console has the program's own words; this line says where and why.
+      return Report(streams.report, run.detail, run.exit_status);
+    case Outcome::kRunFailure:
+    case Outcome::kCancelled:
+      return Report(streams.report, run.message, run.exit_status);
+  }
+  if (pending != nullptr) {
+    const WriteResult written = pending->draft.Write(run, run.result_name, &EndingWatch());
+    if (!written.ok) return Report(streams.report, written.message);
+    pending->pending = true;
+    pending->console_failed = console.failed;
+    return 0;
+  }
+  const WriteResult written = WriteResultFile(run, run.result_name, &EndingWatch());
+  if (!written.ok) return Report(streams.report, written.message);
+  if (console.failed) return Report(streams.report, "cannot write standard output");
+  return 0;
+}
+
+}  // namespace
+
+int RunQuilar(const std::optional<std::string>& result_name, const ProgramStreams& streams) {
+  try {
+    return Run(result_name, streams, nullptr);
+  } catch (const std::bad_alloc&) {
+    return Report(streams.report, "out of memory");
+  }
+}
+
+int RunQuilar(const std::optional<std::string>& result_name, const ProgramStreams& streams,
+              PendingEnd& end) {
+  end = PendingEnd{};
+  try {
+    return Run(result_name, streams, &end);
+  } catch (const std::bad_alloc&) {
+    end = PendingEnd{};
+    return Report(streams.report, "out of memory");
+  }
+}
+
+int FinishQuilar(PendingEnd& end, int report) {
+  if (!end.pending) return 0;
+  end.pending = false;
+  const WriteResult placed = end.draft.Place();
+  if (!placed.ok) return Report(report, placed.message);
+  if (end.console_failed) return Report(report, "cannot write standard output");
+  return 0;
+}
+
+}  // namespace quilar::cli
