@@ -143,6 +143,10 @@ py::dict StudyWatched(std::string bytes, std::string name, const accuracy::Study
     headway.wanted = wanted;
   };
 
+  // A watch that stops the study at once (a cancel event set before the
+  // call) is heard before the first run starts.
+  if (!watch.is_none() && watch(0, 0).cast<bool>()) cancel.store(true);
+
   accuracy::Study study;
   std::exception_ptr study_failure;
   std::thread worker([&] {

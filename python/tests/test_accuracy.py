@@ -4,6 +4,7 @@ table as a data frame, its estimate, and the run's errors as exceptions."""
 import math
 import os
 import re
+import signal
 import subprocess
 import threading
 
@@ -35,8 +36,8 @@ def test_the_example_gives_quilar_accuracys_study(tmp_path):
     assert status == estimate.exit_status == 4
     assert not estimate.within_tolerance
     # The report, but for its wall times and what is measured from them.
-    untimed = lambda text: [re.sub(r"[0-9.e+-]+ s\b|the time as INC\^[0-9.]+", "", line)
-                            for line in text.split("\n")]
+    untimed = lambda text: [" ".join(re.sub(r"(< )?[0-9.e+-]+ s\b|the time as INC\^[0-9.]+", "",
+                                            line).split()) for line in text.split("\n")]
     assert untimed(estimate.report) == untimed(report)
 
     # The example's 10 layers over-predict by about 16 %, converging to first order.
@@ -76,3 +77,20 @@ def test_a_cancel_event_stops_the_study_and_progress_sees_its_runs():
     cancel.set()
     with pytest.raises(quilar.Cancelled):
         quilar.accuracy(EXAMPLE, cancel=cancel)
+
+
+def test_ctrl_c_stops_the_study_with_keyboard_interrupt():
+    # SIGINT as Ctrl-C gives it, once the study's runs are under way.
+    seen = []
+
+    def follow(done, wanted):
+        seen.append((done, wanted))
+        if len(seen) == 2:
+            os.kill(os.getpid(), signal.SIGINT)
+
+    with pytest.raises(KeyboardInterrupt):
+        quilar.accuracy(quilar.Parameters(text=example_text(FINTIM="100.0").encode()), grids=4,
+                        progress=follow)
+    done, wanted = seen[-1]
+    assert done < wanted  # the 100 days on the finest grid take seconds
+    assert quilar.accuracy(EXAMPLE, tolerance=0.5, grids=2).estimate.within_tolerance
