@@ -22,9 +22,13 @@ def read(path, mode="r"):
 
 
 class InstalledLibrary(unittest.TestCase):
-    def test_readme_shows_the_example_program_as_it_is(self):
-        self.assertIn(read(os.path.join(EXAMPLE, "main.cpp")),
-                      read(os.path.join(SOURCE, "README.md")))
+    def test_readme_shows_the_example_programs_as_they_are(self):
+        readme = read(os.path.join(SOURCE, "README.md"))
+        for example in (os.path.join(EXAMPLE, "main.cpp"),
+                        os.path.join(SOURCE, "python", "examples", "depletion.py"),
+                        os.path.join(SOURCE, "r", "quilar", "inst", "examples", "depletion.R")):
+            with self.subTest(example=example):
+                self.assertIn(read(example), readme)
 
     def test_a_project_of_its_own_builds_and_runs_against_the_installed_library(self):
         with tempfile.TemporaryDirectory(prefix="quilar-package-") as work:
