@@ -31,6 +31,30 @@ static_assert(kResultLabelWidth == std::tuple_size_v<Label>);
 
 FieldColumns ValueField(ValueKind kind) { return ValueColumns(kind); }
 
+std::string_view ValueKindName(ValueKind kind) {
+  switch (kind) {
+    case ValueKind::kText:
+      return "text";
+    case ValueKind::kInteger:
+      return "integer";
+    case ValueKind::kReal:
+      break;
+  }
+  return "real";
+}
+
+std::string_view ColumnKindName(ColumnKind kind) {
+  switch (kind) {
+    case ColumnKind::kScalar:
+      break;
+    case ColumnKind::kElement:
+      return "element";
+    case ColumnKind::kLayer:
+      return "layer";
+  }
+  return "scalar";
+}
+
 std::vector<ParameterDescription> ParameterTable() {
   std::vector<ParameterDescription> table;
   for (const ParameterInfo& p : Parameters()) {

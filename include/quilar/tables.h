@@ -21,6 +21,9 @@ struct FieldColumns {
 };
 FieldColumns ValueField(ValueKind kind);
 
+// "text", "integer", "real": the kind as the tables and tools name it.
+std::string_view ValueKindName(ValueKind kind);
+
 // The key of a record stands in columns 1 to its length; columns up to this one
 // are never read for a value.
 inline constexpr int kLastSkippedColumn = 9;
@@ -53,6 +56,9 @@ struct ColumnDescription {
 
 // The columns of every print time of a run with INC layers and switch SWC.
 std::vector<ColumnDescription> ColumnList(std::int32_t inc, std::int32_t swc);
+
+// "scalar", "element", "layer".
+std::string_view ColumnKindName(ColumnKind kind);
 
 // The result file's lines: a 12-character label, then one 15-character field
 // per print time (E15.7), CR LF; the first line is the 12 characters of FILE.

@@ -12,24 +12,12 @@
 namespace quilar::python {
 namespace {
 
-std::string KindName(ValueKind kind) {
-  switch (kind) {
-    case ValueKind::kText:
-      return "text";
-    case ValueKind::kInteger:
-      return "integer";
-    case ValueKind::kReal:
-      return "real";
-  }
-  return "real";
-}
-
 py::list Parameters() {
   py::list list;
   for (const ParameterDescription& p : ParameterTable()) {
     py::dict d;
     d["key"] = p.key;
-    d["kind"] = KindName(p.kind);
+    d["kind"] = std::string(ValueKindName(p.kind));
     d["first_column"] = p.field.first;
     d["last_column"] = p.field.last;
     d["meaning"] = p.meaning;
@@ -38,18 +26,6 @@ py::list Parameters() {
     list.append(d);
   }
   return list;
-}
-
-std::string KindName(ColumnKind kind) {
-  switch (kind) {
-    case ColumnKind::kScalar:
-      return "scalar";
-    case ColumnKind::kElement:
-      return "element";
-    case ColumnKind::kLayer:
-      return "layer";
-  }
-  return "scalar";
 }
 
 py::list Columns(std::int32_t inc, std::int32_t swc) {
@@ -70,7 +46,7 @@ py::list ColumnDicts(const std::vector<ColumnDescription>& columns) {
     d["name"] = c.name;
     d["variable"] = c.variable;
     d["index"] = c.index;
-    d["kind"] = KindName(c.kind);
+    d["kind"] = std::string(ColumnKindName(c.kind));
     d["unit"] = c.unit;
     d["meaning"] = c.meaning;
     list.append(d);

@@ -23,18 +23,6 @@ constexpr const char* kUsage =
     "       quilar-describe columns INC SWC\n"
     "       quilar-describe json\n";
 
-const char* KindName(quilar::ValueKind kind) {
-  switch (kind) {
-    case quilar::ValueKind::kText:
-      return "text";
-    case quilar::ValueKind::kInteger:
-      return "integer";
-    case quilar::ValueKind::kReal:
-      return "real";
-  }
-  return "real";
-}
-
 std::string Json(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {
@@ -55,8 +43,9 @@ std::string Json(std::string_view text) {
 
 int Parameters() {
   for (const quilar::ParameterDescription& p : quilar::ParameterTable()) {
+    const std::string kind(quilar::ValueKindName(p.kind));
     std::printf("%-7s %-8s columns %2d-%-2d  block %d  %-20s %s%s%s\n", p.key.c_str(),
-                KindName(p.kind), p.field.first, p.field.last, p.block, p.read_when.c_str(),
+                kind.c_str(), p.field.first, p.field.last, p.block, p.read_when.c_str(),
                 p.meaning.c_str(), p.unit.empty() ? "" : ", in ", p.unit.c_str());
   }
   return 0;
@@ -90,7 +79,7 @@ int JsonDocument() {
   for (const quilar::ParameterDescription& p : quilar::ParameterTable()) {
     out += first ? "" : ",\n";
     first = false;
-    out += "    {\"key\": " + Json(p.key) + ", \"kind\": " + Json(KindName(p.kind)) +
+    out += "    {\"key\": " + Json(p.key) + ", \"kind\": " + Json(quilar::ValueKindName(p.kind)) +
            ", \"first_column\": " + std::to_string(p.field.first) +
            ", \"last_column\": " + std::to_string(p.field.last) +
            ", \"meaning\": " + Json(p.meaning) + ", \"unit\": " + Json(p.unit) +

@@ -59,6 +59,7 @@
 #include "params/parameter_file.h"
 #include "params/parameter_set.h"
 #include "params/parameter_writer.h"
+#include "quilar/tables.h"
 #include "textio/input_fields.h"
 
 namespace {
@@ -88,22 +89,10 @@ std::string TextText(const std::array<char, 12>& value) {
   return TextText(std::string_view(value.data(), value.size()));
 }
 
-const char* KindName(ParameterKind kind) {
-  switch (kind) {
-    case ParameterKind::kText:
-      return "text";
-    case ParameterKind::kInteger:
-      return "integer";
-    case ParameterKind::kReal:
-      return "real";
-  }
-  return "?";
-}
-
 std::optional<ParameterKind> KindNamed(std::string_view name) {
   for (const ParameterKind kind :
        {ParameterKind::kReal, ParameterKind::kInteger, ParameterKind::kText}) {
-    if (name == KindName(kind)) return kind;
+    if (name == quilar::ValueKindName(kind)) return kind;
   }
   std::cerr << "quilar-field: unknown kind " << name << " (real, integer or text)\n";
   return std::nullopt;
@@ -346,7 +335,7 @@ void LookUpAll(const char* path) {
   std::size_t i = 0;
   for (const quilar::ParameterInfo& parameter : quilar::Parameters()) {
     const Outcome& outcome = outcomes[i++];
-    std::cout << parameter.key << ' ' << KindName(parameter.kind) << ' '
+    std::cout << parameter.key << ' ' << quilar::ValueKindName(parameter.kind) << ' '
               << (quilar::IsLookedUp(parameter, state) ? "read" : "unread") << ' '
               << StatusName(outcome.status) << ' ' << outcome.line << ' '
               << ValueOf(parameter, state) << '\n';

@@ -53,18 +53,6 @@ EM_JS(void, ReportProgress,
         }
       });
 
-const char* KindName(quilar::ValueKind kind) {
-  switch (kind) {
-    case quilar::ValueKind::kText:
-      return "text";
-    case quilar::ValueKind::kInteger:
-      return "integer";
-    case quilar::ValueKind::kReal:
-      return "real";
-  }
-  return "real";
-}
-
 const char* FateName(quilar::check::Fate fate) {
   switch (fate) {
     case quilar::check::Fate::kRead:
@@ -103,24 +91,12 @@ const char* CheckOutcomeName(quilar::check::Outcome outcome) {
   return "fails";
 }
 
-const char* ColumnKindName(quilar::ColumnKind kind) {
-  switch (kind) {
-    case quilar::ColumnKind::kScalar:
-      return "scalar";
-    case quilar::ColumnKind::kElement:
-      return "element";
-    case quilar::ColumnKind::kLayer:
-      return "layer";
-  }
-  return "scalar";
-}
-
 void WriteParameterTable(quilar::web::JsonWriter& json) {
   json.BeginArray();
   for (const quilar::ParameterDescription& p : quilar::ParameterTable()) {
     json.BeginObject();
     json.Key("key").Bytes(p.key);
-    json.Key("kind").Bytes(KindName(p.kind));
+    json.Key("kind").Bytes(quilar::ValueKindName(p.kind));
     json.Key("first").Integer(p.field.first);
     json.Key("last").Integer(p.field.last);
     json.Key("meaning").Bytes(p.meaning);
@@ -392,7 +368,7 @@ void WriteRun(const RunRequest& request, quilar::web::JsonWriter& json, Reply& r
     json.Key("name").Bytes(column.name);
     json.Key("variable").Bytes(column.variable);
     json.Key("index").Integer(column.index);
-    json.Key("kind").Bytes(ColumnKindName(column.kind));
+    json.Key("kind").Bytes(quilar::ColumnKindName(column.kind));
     json.Key("unit").Bytes(column.unit);
     json.Key("meaning").Bytes(column.meaning);
     json.EndObject();

@@ -13,18 +13,6 @@
 
 namespace {
 
-std::string_view KindName(quilar::ValueKind kind) {
-  switch (kind) {
-    case quilar::ValueKind::kText:
-      return "text";
-    case quilar::ValueKind::kInteger:
-      return "integer";
-    case quilar::ValueKind::kReal:
-      return "real";
-  }
-  return "real";
-}
-
 // FILE's characters without the blanks that fill them up to 12 (and without a
 // NUL, which an R string cannot hold).
 std::string Shown(std::string text) {
@@ -80,7 +68,7 @@ extern "C" SEXP quilar_lookups_(SEXP bytes) {
   for (R_xlen_t i = 0; i < n; ++i) {
     const quilar::ParameterValue& v = values[static_cast<std::size_t>(i)];
     key[i] = v.key;
-    kind[i] = std::string(KindName(v.kind));
+    kind[i] = std::string(quilar::ValueKindName(v.kind));
     switch (v.kind) {
       case quilar::ValueKind::kText:
         value[i] = Shown(v.text);

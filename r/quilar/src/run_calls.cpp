@@ -22,18 +22,6 @@ constexpr double kLookSeconds = 0.05;
 
 void CheckInterrupt(void*) { R_CheckUserInterrupt(); }
 
-std::string_view KindName(quilar::ColumnKind kind) {
-  switch (kind) {
-    case quilar::ColumnKind::kScalar:
-      return "scalar";
-    case quilar::ColumnKind::kElement:
-      return "element";
-    case quilar::ColumnKind::kLayer:
-      return "layer";
-  }
-  return "scalar";
-}
-
 // An R string holds no NUL byte: the text without them (console_bytes has all).
 std::string WithoutNul(std::string text) {
   std::erase(text, '\0');
@@ -70,7 +58,7 @@ Rcpp::List Columns(const std::vector<quilar::ColumnDescription>& columns) {
     label[c] = d.label;
     variable[c] = d.variable;
     layer[c] = d.index;
-    kind[c] = std::string(KindName(d.kind));
+    kind[c] = std::string(quilar::ColumnKindName(d.kind));
     unit[c] = d.unit;
     meaning[c] = d.meaning;
   }
