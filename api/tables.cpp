@@ -43,6 +43,10 @@ std::string_view ValueKindName(ValueKind kind) {
   return "real";
 }
 
+double RoundingBandShare(RoundingBand band, std::int32_t inc) {
+  return (band.per_layer * static_cast<double>(inc) + band.constant) * kUnitRoundoff;
+}
+
 std::string_view ColumnKindName(ColumnKind kind) {
   switch (kind) {
     case ColumnKind::kScalar:

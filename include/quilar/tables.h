@@ -60,6 +60,25 @@ std::vector<ColumnDescription> ColumnList(std::int32_t inc, std::int32_t swc);
 // "scalar", "element", "layer".
 std::string_view ColumnKindName(ColumnKind kind);
 
+// The balance differences RATIOA = (TOTRT + TOTSL) - TOTALL and RATIOB = TOTTR
+// - growth of TOTRT are 0 in exact arithmetic; what remains is rounding. The
+// largest share of TOTALL that the rounding of double precision can give each,
+// for a run of INC layers: (per_layer x INC + constant) units of roundoff
+// (2^-53). RATIOA compares two sums of the 2 x INC pools, each term formed in a
+// few steps that round by at most one unit of the number they form, no partial
+// sum exceeding TOTALL; RATIOB is the rounding of one addition to the root
+// pool, which holds less than TOTALL, and of the subtraction that takes it out.
+struct RoundingBand {
+  int per_layer = 0;
+  int constant = 0;
+};
+inline constexpr RoundingBand kRatioARoundingBand{7, 2};
+inline constexpr RoundingBand kRatioBRoundingBand{0, 2};
+inline constexpr double kUnitRoundoff = 0x1p-53;
+
+// The band as a share of TOTALL for INC layers.
+double RoundingBandShare(RoundingBand band, std::int32_t inc);
+
 // The result file's lines: a 12-character label, then one 15-character field
 // per print time (E15.7), CR LF; the first line is the 12 characters of FILE.
 inline constexpr int kResultLabelWidth = 12;

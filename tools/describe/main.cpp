@@ -132,6 +132,15 @@ int JsonDocument() {
   const quilar::StopTexts texts = quilar::ProgramStopTexts();
   out += "\n  ],\n  \"layers\": {\"fewest\": " + std::to_string(quilar::kFewestLayers) +
          ", \"most\": " + std::to_string(quilar::kMostLayers) + "},\n";
+  const auto band = [](const quilar::RoundingBand& b) {
+    return "{\"per_layer\": " + std::to_string(b.per_layer) +
+           ", \"constant\": " + std::to_string(b.constant) + "}";
+  };
+  char roundoff[32];
+  std::snprintf(roundoff, sizeof roundoff, "%.17g", quilar::kUnitRoundoff);
+  out += "  \"balance_rounding\": {\"unit_roundoff\": " + std::string(roundoff) + ", \"RATIOA\": " +
+         band(quilar::kRatioARoundingBand) + ", \"RATIOB\": " + band(quilar::kRatioBRoundingBand) +
+         "},\n";
   out += "  \"result_file\": {\"label_width\": " + std::to_string(quilar::kResultLabelWidth) +
          ", \"field_width\": " + std::to_string(quilar::kResultFieldWidth) + "},\n";
   out += "  \"stop_texts\": {\"cannot_open\": " + Json(texts.cannot_open) +

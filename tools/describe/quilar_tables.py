@@ -50,3 +50,11 @@ def read_condition(key):
         if parameter["key"] == key:
             return parameter["read_when"]
     return "always"
+
+
+def rounding_band(name, inc):
+    """The largest share of TOTALL that rounding can give the balance difference
+    `name` (RATIOA, RATIOB) in a run of `inc` layers."""
+    rounding = load()["balance_rounding"]
+    band = rounding[name]
+    return (band["per_layer"] * inc + band["constant"]) * rounding["unit_roundoff"]

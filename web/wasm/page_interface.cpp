@@ -358,6 +358,13 @@ void WriteRun(const RunRequest& request, quilar::web::JsonWriter& json, Reply& r
     list = quilar::ColumnList(c.state.INC, c.state.SWC);
     json.Key("INC").Integer(c.state.INC);
     json.Key("SWC").Integer(c.state.SWC);
+    json.Key("rounding_bands")
+        .BeginObject()
+        .Key("RATIOA")
+        .Real(quilar::RoundingBandShare(quilar::kRatioARoundingBand, c.state.INC))
+        .Key("RATIOB")
+        .Real(quilar::RoundingBandShare(quilar::kRatioBRoundingBand, c.state.INC))
+        .EndObject();
   }
   if (static_cast<std::int32_t>(list.size()) != columns) list.clear();
   json.Key("rows").Integer(list.empty() ? 0 : rows);

@@ -4,6 +4,8 @@ axes, and the facts and the parameter table around them."""
 import math
 import os
 
+import quilar_tables
+
 from . import charts, page, style
 from .svg_inline import inline_svg
 from .parameters import describe
@@ -15,8 +17,6 @@ from .run_columns import SWC_RECORDING_CONCENTRATIONS, RunColumns, wanted_column
 PROFILE_COUNT = len(style.PROFILE_COLORS)
 # Runs up to three days are shown in hours, longer ones in days.
 HOURS_UP_TO = 72.0
-# The unit of rounding of a double, relative to the number rounded (2^-53).
-UNIT_ROUNDOFF = 2.0 ** -53
 
 
 def _number(value):
@@ -111,13 +111,10 @@ def _balance_panel(drawn, name, values, totall, time, band, color, title):
 
 
 def _balance_section(columns, time, time_label):
-    # In exact arithmetic both are 0. RATIOA compares two sums of the 2 x INC
-    # pools, each term added in a few steps: every step rounds by at most one
-    # unit of the number it forms, and no partial sum exceeds TOTALL. RATIOB is
-    # the rounding of one addition to the root pool, which holds less than
-    # TOTALL, and the subtraction that takes it out again.
-    band_a = (7 * columns.inc + 2) * UNIT_ROUNDOFF
-    band_b = 2 * UNIT_ROUNDOFF
+    # In exact arithmetic both are 0: the program's tables give the share of
+    # TOTALL that rounding can reach in each.
+    band_a = quilar_tables.rounding_band("RATIOA", columns.inc)
+    band_b = quilar_tables.rounding_band("RATIOB", columns.inc)
     totall = columns.series("TOTALL")
     drawn = Drawn()
     panel_a, summary_a = _balance_panel(

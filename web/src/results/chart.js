@@ -88,4 +88,5 @@ export const colors = {
   profile: "#2b6cb0",
   ratioA: "#6b46c1",
   ratioB: "#c0642b",
+  band: "#9aa59f",
 };

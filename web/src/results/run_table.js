@@ -6,6 +6,7 @@ export class RunTable {
     this.rows = answer.rows;
     this.inc = answer.INC;
     this.swc = answer.SWC;
+    this.roundingBands = answer.rounding_bands;
     this.columns = answer.columns;
     this.values = answer.values;
     this.index = new Map(answer.columns.map((c, i) => [c.name, i]));

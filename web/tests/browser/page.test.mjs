@@ -70,6 +70,12 @@ describe("a user's path through the page", () => {
     assert.ok(result.equals(native.files["potassium.r"]), "the result file differs from the program's");
     assert.ok(csv.equals(tableCsv(result)), "the CSV differs from quilar-table's");
 
+    // The balance differences as shares of TOTALL, each against its rounding
+    // band for 10 layers ((7 x 10 + 2) and 2 units of roundoff).
+    const balance = await page.textContent("#panel-balance .balance-facts");
+    assert.match(balance, /RATIOA: at most \S+ of TOTALL, inside its rounding band ±8\.0e-15: nothing is lost/);
+    assert.match(balance, /RATIOB: at most \S+ of TOTALL, inside its rounding band ±2\.2e-16: nothing is lost/);
+
     // The checker's notes on the model's conventions, with the file's values.
     await page.click(".conventions summary");
     const conventions = await page.textContent("#conventions");
