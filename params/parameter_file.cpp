@@ -218,6 +218,33 @@ LookupStatus Lookup(ParameterFile& file, std::string_view key, LookupTrace* trac
   return LookupStatus::kMalformed;
 }
 
+// Reads the whole file into `held` when it is no longer than the read buffer
+// (the size it was opened with is only a hint: it may have grown, and some
+// files tell none). False, with the stream back at its start, when it is
+// longer or a read fails: its lookups then read the file itself, and a
+// failure shows where it would have.
+bool ReadWhole(ParameterFile& file) {
+  std::string& held = file.held;
+  std::size_t have = 0;
+  std::size_t want = 4096;
+  for (;;) {
+    held.resize(want);
+    const std::size_t n = std::fread(held.data() + have, 1, want - have, file.stream);
+    have += n;
+    if (have < want) break;  // the end of the file, or a failure
+    if (want > kParameterReadBytes) break;
+    want = std::min(2 * want, kParameterReadBytes + 1);
+  }
+  const bool whole = have <= kParameterReadBytes && std::feof(file.stream) != 0 &&
+                     std::ferror(file.stream) == 0;
+  held.resize(whole ? have : 0);
+  if (!whole) {
+    held.shrink_to_fit();
+    Rewind(file);
+  }
+  return whole;
+}
+
 }  // namespace
 
 // Opens the file for reading; only a regular file is a parameter file, so a
@@ -251,6 +278,11 @@ OpenStatus OpenParameterFile(ParameterFile& file, const char* path, int* error) 
   std::setvbuf(stream, nullptr, _IONBF, 0);
   file.stream = stream;
   file.open = true;
+  if (info.st_size <= static_cast<off_t>(kParameterReadBytes) && ReadWhole(file)) {
+    std::fclose(file.stream);
+    file.stream = nullptr;
+    file.bytes = file.held;
+  }
   return OpenStatus::kOpened;
 }
 
@@ -323,6 +355,7 @@ void CloseParameterFile(ParameterFile& file) {
   if (file.stream != nullptr) std::fclose(file.stream);
   file.stream = nullptr;
   file.bytes = {};
+  file.held.clear();
   file.open = false;
 }
 

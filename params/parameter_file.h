@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "textio/input_fields.h"
@@ -17,6 +18,9 @@ namespace quilar {
 // A lookup streams the file through a buffer of this size and keeps only the
 // first characters of the record in hand: enough for every field and for a
 // tool that shows the record, however long the record or the file may be.
+// A file no longer than the buffer (every real parameter file) is read once
+// when it is opened, and its lookups read that copy: the same records, without
+// a seek and two reads of the file for every key.
 inline constexpr std::size_t kParameterReadBytes = 64 * 1024;
 inline constexpr std::size_t kKeptRecordBytes = 256;
 
@@ -30,6 +34,7 @@ struct ParameterFile {
 
   std::FILE* stream = nullptr;  // the open file, or nullptr for bytes in memory
   std::string_view bytes;       // the file's bytes when it is read from memory
+  std::string held;             // a small file's bytes, read whole when it was opened
   bool open = false;
   std::size_t bytes_read = 0;                 // of `bytes`, read so far by the lookup under way
   std::array<char, kKeptRecordBytes> kept{};  // data of the record in hand, cut
