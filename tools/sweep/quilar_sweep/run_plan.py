@@ -6,9 +6,13 @@ parameter the program reads is what it is in the base file.
 The files are made by the program's own writer (quilar-field set-rows) and read
 back whole by its lookups (quilar-field lookup), a batch of rows at a time, so
 that a table of any length is made with a few calls and a bounded temporary
-folder."""
+folder. The batches go through quilar-field on every core at once, a few
+batches ahead of the rows being checked, so that at most ROWS_AT_A_TIME rows
+per core wait in the temporary folder."""
 
 import collections
+import concurrent.futures
+import contextlib
 import os
 import tempfile
 
@@ -17,6 +21,8 @@ from .run_folders import RUN_FILES
 import quilar_tables
 
 ROWS_AT_A_TIME = 2000
+# A batch smaller than this costs more in starting quilar-field than it saves.
+FEWEST_ROWS_A_BATCH = 100
 
 # cells: the row's cells; data: the bytes of its parameter file.
 RunPlan = collections.namedtuple("RunPlan", "folder cells data result_name")
@@ -81,21 +87,64 @@ def _compare(row, settings, base, generated):
     return errors, unread
 
 
-def plan_runs(base_path, base, table, reader):
+def _batch_size(rows, workers):
+    """Rows a batch: the table spread over the workers, within the bounds."""
+    share = -(-rows // max(1, workers))
+    return max(FEWEST_ROWS_A_BATCH, min(ROWS_AT_A_TIME, share))
+
+
+def _make_batch(base_path, folder, keys, rows, reader):
+    """(answers, lookups) of one batch: what set-rows made of each row in its
+    own folder, and the lookups of the files made (None for a refused row)."""
+    os.mkdir(folder)
+    answers = reader.set_rows(base_path, folder, keys, [cells for _, cells in rows])
+    made = [i for i, answer in enumerate(answers) if not answer.refusals]
+    lookups = [None] * len(rows)
+    for i, lookup in zip(made, reader.lookup_in(folder, ["%d.dat" % (i + 1) for i in made])):
+        lookups[i] = lookup
+    return answers, lookups
+
+
+def _batches(base_path, folder, table, reader, workers):
+    """(start, rows, folder, answers, lookups) of every batch in order, made
+    by `workers` threads at most `workers` batches ahead of the caller."""
+    size = _batch_size(len(table.rows), workers)
+    starts = list(range(0, len(table.rows), size))
+
+    def make(start):
+        where = os.path.join(folder, str(start))
+        rows = table.rows[start:start + size]
+        return (start, rows, where) + _make_batch(base_path, where, table.keys, rows, reader)
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, workers)) as pool:
+        pending = collections.deque(pool.submit(make, start) for start in starts[:workers])
+        following = iter(starts[workers:])
+        try:
+            while pending:
+                done = pending.popleft().result()
+                start = next(following, None)
+                if start is not None:
+                    pending.append(pool.submit(make, start))
+                yield done
+        finally:
+            for future in pending:
+                future.cancel()
+
+
+def plan_runs(base_path, base, table, reader, workers=None):
     """(plans, unread) for every row of table, base being the lookups of the
     base file: unread maps a swept key that quilar does not read with the
     row's switches (quilar_tables.read_condition) to the number of rows in which it is
-    not read."""
+    not read. The files are made on `workers` cores (default: every core this
+    process may use)."""
+    if workers is None:
+        workers = len(os.sched_getaffinity(0))
     errors, plans = [], []
     unread = collections.Counter()
     width = max(4, len(str(len(table.rows))))
-    with tempfile.TemporaryDirectory(prefix="quilar-sweep-") as folder:
-        for start in range(0, len(table.rows), ROWS_AT_A_TIME):
-            rows = table.rows[start:start + ROWS_AT_A_TIME]
-            answers = reader.set_rows(base_path, folder, table.keys, [cells for _, cells in rows])
-            made = [i for i, answer in enumerate(answers) if not answer.refusals]
-            names = ["%d.dat" % (i + 1) for i in made]
-            generated = dict(zip(made, reader.lookup_in(folder, names)))
+    with tempfile.TemporaryDirectory(prefix="quilar-sweep-") as folder, \
+            contextlib.closing(_batches(base_path, folder, table, reader, workers)) as batches:
+        for start, rows, where, answers, generated in batches:
             for i, ((line, cells), answer) in enumerate(zip(rows, answers)):
                 number = start + i + 1
                 row = _row_name(number, line)
@@ -103,7 +152,7 @@ def plan_runs(base_path, base, table, reader):
                            for key, message in answer.refusals]
                 if answer.refusals:
                     continue
-                path = os.path.join(folder, "%d.dat" % (i + 1))
+                path = os.path.join(where, "%d.dat" % (i + 1))
                 with open(path, "rb") as f:
                     data = f.read()
                 os.remove(path)

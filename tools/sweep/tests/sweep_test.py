@@ -165,6 +165,19 @@ class Refusals(SweepTestCase):
                      "characters of a text field",
                      "row 3 (line 4), key INC: 3000000000 cannot be written in an integer field")
 
+    def test_problems_in_rows_that_are_made_in_different_batches(self):
+        # Rows are made a batch at a time on every core; every problem still
+        # names its own row, in the order of the table.
+        cells = ["%.6f" % (0.001 + n * 1e-6) for n in range(450)]
+        cells[0], cells[449] = "1.23456e-7", "x"
+        table = write(self.path("sweep.csv"), "KM\n" + "".join(c + "\n" for c in cells))
+        done = sweep(EXAMPLE, table, self.path("out"), "--quilar", QUILAR, "--jobs", "5")
+        self.assertEqual(done.returncode, 2)
+        first = done.stderr.index("row 1 (line 2), key KM: 1.23456e-7 cannot be written")
+        last = done.stderr.index("row 450 (line 451), key KM: 'x' is not a decimal number")
+        self.assertLess(first, last)
+        self.assertFalse(os.path.exists(self.path("out")), "something was written")
+
     def test_a_key_quilar_does_not_have(self):
         self.refused("KD\n5\n", "'KD' is not a parameter key of quilar (the key is Kd)")
 
