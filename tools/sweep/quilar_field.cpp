@@ -16,12 +16,13 @@
 //     keys (a key without one gets a record at the end); every other byte is
 //     kept. A value that cannot be set is told on standard error ("KEY:
 //     MESSAGE"), with exit status 1, and nothing is printed.
-//   quilar-field set-rows BASE FOLDER KEY... < ROWS
+//   quilar-field set-rows BASE KEY... < ROWS
 //     The same for many files at once: ROWS holds, for each row, one value for
-//     each KEY, every value ended by a byte of code 0. For row n it writes
-//     FOLDER/n.dat when every value could be set, and prints for each key
-//     "value KEY V" (what quilar must read back, as below) or "refused KEY
-//     MESSAGE", then a line "end".
+//     each KEY, every value ended by a byte of code 0. For each row it prints
+//     for each key "value KEY V" (what quilar must read back, as below) or
+//     "refused KEY MESSAGE"; when every value could be set, a line "file N"
+//     followed by the N bytes of the file made, and then the lookups of those
+//     bytes as `lookup` prints them; then a line "end".
 //   quilar-field lookup FILE...
 //   quilar-field lookup -          (the files named on standard input, one a line)
 //     For each parameter file, one line per parameter in the order of the
@@ -196,13 +197,6 @@ bool ReadWhole(const char* path, std::string& bytes) {
   return !in.bad();
 }
 
-bool WriteWhole(const std::string& path, const std::string& bytes) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  return std::fclose(out) == 0 && written;
-}
-
 // Reads the settings of one row (keys and value texts), each refused one
 // reported through `refuse`.
 template <typename Refuse>
@@ -249,6 +243,55 @@ int SetOne(int argc, char** argv) {
   return std::cout ? 0 : 1;
 }
 
+std::string ValueOf(const quilar::ParameterInfo& parameter, const quilar::ModelState& state) {
+  switch (parameter.kind) {
+    case ParameterKind::kText:
+      return TextText(state.*parameter.text);
+    case ParameterKind::kInteger:
+      return std::to_string(state.*parameter.integer);
+    case ParameterKind::kReal:
+      return RealText(state.*parameter.real);
+  }
+  return "?";
+}
+
+// Every parameter of the open file is looked up, also those the switches
+// exclude, so that a tool can see what such a record would give; READ tells
+// which ones count.
+void PrintLookups(quilar::ParameterFile& file) {
+  quilar::ModelState state;
+  struct Outcome {
+    LookupStatus status;
+    long line;
+  };
+  std::vector<Outcome> outcomes;
+  for (const quilar::ParameterInfo& parameter : quilar::Parameters()) {
+    quilar::LookupTrace trace;
+    const LookupStatus status = quilar::LookupParameter(file, parameter, state, &trace);
+    outcomes.push_back({status, trace.line_number});
+  }
+  quilar::CloseParameterFile(file);
+  std::size_t i = 0;
+  for (const quilar::ParameterInfo& parameter : quilar::Parameters()) {
+    const Outcome& outcome = outcomes[i++];
+    std::cout << parameter.key << ' ' << quilar::ValueKindName(parameter.kind) << ' '
+              << (quilar::IsLookedUp(parameter, state) ? "read" : "unread") << ' '
+              << StatusName(outcome.status) << ' ' << outcome.line << ' '
+              << ValueOf(parameter, state) << '\n';
+  }
+}
+
+void LookUpAll(const char* path) {
+  quilar::ParameterFile file;
+  if (quilar::OpenParameterFile(file, path) == quilar::OpenStatus::kOpened) {
+    PrintLookups(file);
+  } else {
+    std::cout << "cannot-open\n";
+  }
+  std::cout << "end\n";
+}
+
+
 // One value of ROWS: the bytes up to the next code 0. False at the end.
 bool NextValue(std::istream& in, std::string& value) {
   value.clear();
@@ -261,8 +304,8 @@ int SetRows(int argc, char** argv) {
     std::cerr << "quilar-field: cannot read " << argv[2] << ": " << std::strerror(errno) << '\n';
     return 1;
   }
-  const std::string folder = argv[3];
-  const std::vector<std::string> keys(argv + 4, argv + argc);
+  const std::vector<std::string> keys(argv + 3, argv + argc);
+  quilar::ParameterFile made;
   std::vector<std::string> texts(keys.size());
   for (long row = 1;; ++row) {
     std::size_t got = 0;
@@ -289,58 +332,17 @@ int SetRows(int argc, char** argv) {
         refuse(outcome.key, outcome.message);
       }
     }
-    const std::string path = folder + "/" + std::to_string(row) + ".dat";
-    if (!refused && !WriteWhole(path, edit.bytes)) {
-      std::cerr << "quilar-field: cannot write " << path << ": " << std::strerror(errno) << '\n';
-      return 1;
+    std::cout << answer.str();
+    if (!refused) {
+      std::cout << "file " << edit.bytes.size() << '\n' << edit.bytes;
+      quilar::OpenParameterBytes(made, edit.bytes);
+      PrintLookups(made);
+      quilar::CloseParameterFile(made);
     }
-    std::cout << answer.str() << "end\n";
+    std::cout << "end\n";
   }
   std::cout.flush();
   return std::cout ? 0 : 1;
-}
-
-std::string ValueOf(const quilar::ParameterInfo& parameter, const quilar::ModelState& state) {
-  switch (parameter.kind) {
-    case ParameterKind::kText:
-      return TextText(state.*parameter.text);
-    case ParameterKind::kInteger:
-      return std::to_string(state.*parameter.integer);
-    case ParameterKind::kReal:
-      return RealText(state.*parameter.real);
-  }
-  return "?";
-}
-
-// Every parameter is looked up, also those the switches exclude, so that a
-// tool can see what such a record would give; READ tells which ones count.
-void LookUpAll(const char* path) {
-  quilar::ParameterFile file;
-  if (quilar::OpenParameterFile(file, path) != quilar::OpenStatus::kOpened) {
-    std::cout << "cannot-open\nend\n";
-    return;
-  }
-  quilar::ModelState state;
-  struct Outcome {
-    LookupStatus status;
-    long line;
-  };
-  std::vector<Outcome> outcomes;
-  for (const quilar::ParameterInfo& parameter : quilar::Parameters()) {
-    quilar::LookupTrace trace;
-    const LookupStatus status = quilar::LookupParameter(file, parameter, state, &trace);
-    outcomes.push_back({status, trace.line_number});
-  }
-  quilar::CloseParameterFile(file);
-  std::size_t i = 0;
-  for (const quilar::ParameterInfo& parameter : quilar::Parameters()) {
-    const Outcome& outcome = outcomes[i++];
-    std::cout << parameter.key << ' ' << quilar::ValueKindName(parameter.kind) << ' '
-              << (quilar::IsLookedUp(parameter, state) ? "read" : "unread") << ' '
-              << StatusName(outcome.status) << ' ' << outcome.line << ' '
-              << ValueOf(parameter, state) << '\n';
-  }
-  std::cout << "end\n";
 }
 
 int LookUp(int argc, char** argv) {
@@ -358,7 +360,7 @@ int Usage() {
   std::cerr << "usage: quilar-field read real|integer|text < FIELDS\n"
                "       quilar-field write real|integer|text < VALUES\n"
                "       quilar-field set FILE KEY VALUE [KEY VALUE]...\n"
-               "       quilar-field set-rows BASE FOLDER KEY... < ROWS\n"
+               "       quilar-field set-rows BASE KEY... < ROWS\n"
                "       quilar-field lookup FILE...|-\n";
   return 2;
 }
@@ -371,7 +373,7 @@ int main(int argc, char** argv) {
   if (command == "read" && argc == 3) return ReadFields(argv[2]);
   if (command == "write" && argc == 3) return WriteFields(argv[2]);
   if (command == "set" && argc >= 5 && argc % 2 == 1) return SetOne(argc, argv);
-  if (command == "set-rows" && argc >= 5) return SetRows(argc, argv);
+  if (command == "set-rows" && argc >= 4) return SetRows(argc, argv);
   if (command == "lookup" && argc >= 3) return LookUp(argc, argv);
   return Usage();
 }

@@ -14,8 +14,10 @@ import subprocess
 Lookup = collections.namedtuple("Lookup", "key kind read status line value")
 
 # What quilar-field set-rows made of one row: the values quilar must read back
-# (key -> value as lookup prints it) and the refusals, (key, message) pairs.
-RowAnswer = collections.namedtuple("RowAnswer", "values refusals")
+# (key -> value as lookup prints it), the refusals, (key, message) pairs, and,
+# when there are none, the bytes of the file made and its lookups (an ordered
+# dict key -> Lookup); both None for a refused row.
+RowAnswer = collections.namedtuple("RowAnswer", "values refusals data lookups")
 
 
 class FieldReaderError(Exception):
@@ -26,67 +28,73 @@ class FieldReader:
     def __init__(self, helper):
         self.helper = helper
 
-    def _run(self, arguments, data=b"", cwd=None):
+    def _run(self, arguments, data=b""):
+        """The bytes quilar-field printed."""
         try:
-            done = subprocess.run([self.helper] + arguments, input=data, capture_output=True,
-                                  cwd=cwd)
+            done = subprocess.run([self.helper] + arguments, input=data, capture_output=True)
         except OSError as error:
             raise FieldReaderError("cannot run %s: %s" % (self.helper, error.strerror or error))
         if done.returncode != 0:
             raise FieldReaderError("%s %s failed: %s" % (
                 self.helper, arguments[0], done.stderr.decode("utf-8", "backslashreplace").strip()))
-        return done.stdout.decode("utf-8", "backslashreplace").splitlines()
+        return done.stdout
 
     def lookup(self, path):
         """The lookups of the parameter file at path: an ordered dict key ->
         Lookup, or None when the file cannot be opened."""
-        return self._parse_lookups(self._run(["lookup", path]), 1)[0]
-
-    def lookup_in(self, folder, names):
-        """The same for each of the files of folder that names gives (names
-        without line ends), in order; their names go through standard input,
-        so that any number of them can be asked about at once."""
-        if not names:
-            return []
-        data = "".join(name + "\n" for name in names).encode()
-        return self._parse_lookups(self._run(["lookup", "-"], data, cwd=folder), len(names))
-
-    def _parse_lookups(self, lines, count):
-        files, current = [], collections.OrderedDict()
-        opened = True
-        for line in lines:
-            if line == "end":
-                files.append(current if opened else None)
-                current, opened = collections.OrderedDict(), True
-            elif line == "cannot-open":
+        lookups, opened = collections.OrderedDict(), True
+        for line in _text(self._run(["lookup", path])).splitlines():
+            if line == "cannot-open":
                 opened = False
-            else:
-                key, kind, read, status, number, value = line.split(" ")
-                current[key] = Lookup(key, kind, read == "read", status, int(number), value)
-        if len(files) != count:
-            raise FieldReaderError("quilar-field lookup answered for %d of %d files"
-                                   % (len(files), count))
-        return files
+            elif line != "end":
+                _add_lookup(lookups, line)
+        return lookups if opened else None
 
-    def set_rows(self, base, folder, keys, rows):
-        """Writes folder/n.dat for row n of rows (lists of cell texts, one for
-        each key) when all its values can be set into base; gives a RowAnswer
-        for each row."""
+    def set_rows(self, base, keys, rows):
+        """What the program's writer makes of base with each row of rows
+        (lists of cell texts, one for each key) set into it: a RowAnswer for
+        each row, with the file's bytes and their lookups when every value
+        could be set."""
         data = b"".join(cell.encode("utf-8") + b"\0" for cells in rows for cell in cells)
-        answers, values, refusals = [], {}, []
-        for line in self._run(["set-rows", base, folder] + list(keys), data):
+        out = self._run(["set-rows", base] + list(keys), data)
+        answers, values, refusals, made, lookups = [], {}, [], None, None
+        at = 0
+        while at < len(out):
+            end = out.find(b"\n", at)
+            if end < 0:
+                raise FieldReaderError("quilar-field set-rows ended in the middle of a line")
+            line = _text(out[at:end])
+            at = end + 1
             if line == "end":
-                answers.append(RowAnswer(values, refusals))
-                values, refusals = {}, []
-                continue
-            kind, key, rest = (line.split(" ", 2) + [""])[:3]
-            if kind == "value":
-                values[key] = rest
-            elif kind == "refused":
-                refusals.append((key, rest))
+                answers.append(RowAnswer(values, refusals, made, lookups))
+                values, refusals, made, lookups = {}, [], None, None
+            elif lookups is not None:
+                _add_lookup(lookups, line)
+            elif line.startswith("file "):
+                size = int(line[5:])
+                made, at = out[at:at + size], at + size
+                lookups = collections.OrderedDict()
             else:
-                raise FieldReaderError("quilar-field set-rows gave %r" % line)
+                kind, key, rest = (line.split(" ", 2) + [""])[:3]
+                if kind == "value":
+                    values[key] = rest
+                elif kind == "refused":
+                    refusals.append((key, rest))
+                else:
+                    raise FieldReaderError("quilar-field set-rows gave %r" % line)
         if len(answers) != len(rows):
             raise FieldReaderError("quilar-field set-rows answered for %d of %d rows"
                                    % (len(answers), len(rows)))
         return answers
+
+
+def _text(data):
+    return data.decode("utf-8", "backslashreplace")
+
+
+def _add_lookup(lookups, line):
+    try:
+        key, kind, read, status, number, value = line.split(" ")
+        lookups[key] = Lookup(key, kind, read == "read", status, int(number), value)
+    except ValueError:
+        raise FieldReaderError("quilar-field gave the lookup %r" % line)

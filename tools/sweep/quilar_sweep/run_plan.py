@@ -3,18 +3,16 @@ run, and proves each one with the program's own reader before anything runs:
 every swept key reads back exactly its intended value, and every other
 parameter the program reads is what it is in the base file.
 
-The files are made by the program's own writer (quilar-field set-rows) and read
-back whole by its lookups (quilar-field lookup), a batch of rows at a time, so
-that a table of any length is made with a few calls and a bounded temporary
-folder. The batches go through quilar-field on every core at once, a few
-batches ahead of the rows being checked, so that at most ROWS_AT_A_TIME rows
-per core wait in the temporary folder."""
+The files are made by the program's own writer and read back whole by its
+lookups (quilar-field set-rows gives both), a batch of rows at a time, so that
+a table of any length is made with a few calls. The batches go through
+quilar-field on every core at once, a few batches ahead of the rows being
+checked, so that at most ROWS_AT_A_TIME rows per core wait in memory."""
 
 import collections
 import concurrent.futures
 import contextlib
 import os
-import tempfile
 
 from .run_folders import RUN_FILES
 
@@ -93,28 +91,15 @@ def _batch_size(rows, workers):
     return max(FEWEST_ROWS_A_BATCH, min(ROWS_AT_A_TIME, share))
 
 
-def _make_batch(base_path, folder, keys, rows, reader):
-    """(answers, lookups) of one batch: what set-rows made of each row in its
-    own folder, and the lookups of the files made (None for a refused row)."""
-    os.mkdir(folder)
-    answers = reader.set_rows(base_path, folder, keys, [cells for _, cells in rows])
-    made = [i for i, answer in enumerate(answers) if not answer.refusals]
-    lookups = [None] * len(rows)
-    for i, lookup in zip(made, reader.lookup_in(folder, ["%d.dat" % (i + 1) for i in made])):
-        lookups[i] = lookup
-    return answers, lookups
-
-
-def _batches(base_path, folder, table, reader, workers):
-    """(start, rows, folder, answers, lookups) of every batch in order, made
-    by `workers` threads at most `workers` batches ahead of the caller."""
+def _batches(base_path, table, reader, workers):
+    """(start, rows, answers) of every batch in order, made by `workers`
+    threads at most `workers` batches ahead of the caller."""
     size = _batch_size(len(table.rows), workers)
     starts = list(range(0, len(table.rows), size))
 
     def make(start):
-        where = os.path.join(folder, str(start))
         rows = table.rows[start:start + size]
-        return (start, rows, where) + _make_batch(base_path, where, table.keys, rows, reader)
+        return start, rows, reader.set_rows(base_path, table.keys, [cells for _, cells in rows])
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, workers)) as pool:
         pending = collections.deque(pool.submit(make, start) for start in starts[:workers])
@@ -142,9 +127,8 @@ def plan_runs(base_path, base, table, reader, workers=None):
     errors, plans = [], []
     unread = collections.Counter()
     width = max(4, len(str(len(table.rows))))
-    with tempfile.TemporaryDirectory(prefix="quilar-sweep-") as folder, \
-            contextlib.closing(_batches(base_path, folder, table, reader, workers)) as batches:
-        for start, rows, where, answers, generated in batches:
+    with contextlib.closing(_batches(base_path, table, reader, workers)) as batches:
+        for start, rows, answers in batches:
             for i, ((line, cells), answer) in enumerate(zip(rows, answers)):
                 number = start + i + 1
                 row = _row_name(number, line)
@@ -152,18 +136,11 @@ def plan_runs(base_path, base, table, reader, workers=None):
                            for key, message in answer.refusals]
                 if answer.refusals:
                     continue
-                path = os.path.join(where, "%d.dat" % (i + 1))
-                with open(path, "rb") as f:
-                    data = f.read()
-                os.remove(path)
-                if generated[i] is None:
-                    errors.append("%s: quilar cannot open the file written for it" % row)
-                    continue
-                row_errors, row_unread = _compare(row, answer.values, base, generated[i])
+                row_errors, row_unread = _compare(row, answer.values, base, answer.lookups)
                 errors += row_errors
                 unread.update(row_unread)
-                plans.append(RunPlan("run-%0*d" % (width, number), cells, data,
-                                     _result_name(generated[i]["FILE"])))
+                plans.append(RunPlan("run-%0*d" % (width, number), cells, answer.data,
+                                     _result_name(answer.lookups["FILE"])))
     if errors:
         raise PlanError(errors)
     return plans, unread

@@ -68,27 +68,57 @@ class Set(unittest.TestCase):
 
 
 class SetRows(unittest.TestCase):
-    def test_writes_the_rows_that_can_be_written_and_tells_the_others(self):
+    def test_makes_the_rows_that_can_be_made_and_tells_the_others(self):
+        rows = [["6e-7", "20"], ["1.23456e-7", "5"], ["3e-7", "-7"]]
+        data = b"".join(cell.encode() + b"\0" for row in rows for cell in row)
+        done = field("set-rows", EXAMPLE, "IMAX", "INC", data=data)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        bits = lambda value: struct.pack(">d", value).hex()
+        answers = split_rows(done.stdout)
+        self.assertEqual([(lines, made is not None) for lines, made, _ in answers], [
+            (["value IMAX %s" % bits(6e-7), "value INC 20"], True),
+            (["refused IMAX 1.23456e-7 cannot be written in the 7 columns of a real field so "
+              'that quilar reads exactly that value; the nearest values that fit are 1.2345e-7 '
+              '("12345-7") and 1.2346e-7 ("12346-7")', "value INC 5"], False),
+            (["value IMAX %s" % bits(3e-7), "value INC -7"], True)])
+        # The bytes are those of `set`, and their lookups those of the same
+        # file on disk.
         with tempfile.TemporaryDirectory(prefix="quilar-field-test-") as folder:
-            rows = [["6e-7", "20"], ["1.23456e-7", "5"], ["3e-7", "-7"]]
-            data = b"".join(cell.encode() + b"\0" for row in rows for cell in row)
-            done = field("set-rows", EXAMPLE, folder, "IMAX", "INC", data=data)
-            self.assertEqual(done.returncode, 0, done.stderr)
-            bits = lambda value: struct.pack(">d", value).hex()
-            self.assertEqual(done.stdout.decode().split("end\n"), [
-                "value IMAX %s\nvalue INC 20\n" % bits(6e-7),
-                "refused IMAX 1.23456e-7 cannot be written in the 7 columns of a real field so "
-                'that quilar reads exactly that value; the nearest values that fit are 1.2345e-7 '
-                '("12345-7") and 1.2346e-7 ("12346-7")\nvalue INC 5\n',
-                "value IMAX %s\nvalue INC -7\n" % bits(3e-7), ""])
-            self.assertEqual(sorted(os.listdir(folder)), ["1.dat", "3.dat"])
-            self.assertIn(b"INC      -7\n", read_bytes(os.path.join(folder, "3.dat")))
+            for (_, made, lookups), (imax, inc) in zip(answers[::2], rows[::2]):
+                self.assertEqual(made, field("set", EXAMPLE, "IMAX", imax, "INC", inc).stdout)
+                path = os.path.join(folder, "made.dat")
+                with open(path, "wb") as f:
+                    f.write(made)
+                self.assertEqual(lookups + b"end\n", field("lookup", path).stdout)
+            self.assertIn("INC integer read found 2 -7", answers[2][2].decode())
 
-            looked_up = field("lookup", "-", data=b"%s/1.dat\n%s/2.dat\n"
-                              % (folder.encode(), folder.encode()))
+    def test_lookup_of_files_named_on_standard_input(self):
+        with tempfile.TemporaryDirectory(prefix="quilar-field-test-") as folder:
+            looked_up = field("lookup", "-", data=b"%s\n%s/missing.dat\n"
+                              % (EXAMPLE.encode(), folder.encode()))
             blocks = looked_up.stdout.decode().split("end\n")
-            self.assertIn("INC integer read found 2 20\n", blocks[0])
+            self.assertIn("INC integer read found 2 10\n", blocks[0])
             self.assertEqual(blocks[1:], ["cannot-open\n", ""])
+
+
+def split_rows(out):
+    """(lines, bytes made or None, lookup lines as bytes) for each row of
+    set-rows' answer."""
+    answers = []
+    while out:
+        lines, made, lookups = [], None, b""
+        while True:
+            line, out = out.split(b"\n", 1)
+            if line == b"end":
+                break
+            if line.startswith(b"file "):
+                size = int(line[5:])
+                made, out = out[:size], out[size:]
+                lookups, out = out.split(b"end\n", 1)
+                break
+            lines.append(line.decode())
+        answers.append((lines, made, lookups))
+    return answers
 
 
 if __name__ == "__main__":
