@@ -10,13 +10,15 @@ that quilar runs.
 import collections
 import subprocess
 
-# One parameter as a lookup of a whole file leaves it.
-Lookup = collections.namedtuple("Lookup", "key kind read status line value")
+# One parameter as a lookup of a whole file leaves it; text is the line
+# quilar-field printed for it, so that two lookups are equal when their texts are.
+Lookup = collections.namedtuple("Lookup", "key kind read status line value text")
 
 # What quilar-field set-rows made of one row: the values quilar must read back
 # (key -> value as lookup prints it), the refusals, (key, message) pairs, and,
 # when there are none, the bytes of the file made and its lookups (an ordered
-# dict key -> Lookup); both None for a refused row.
+# dict key -> the text of its Lookup, which parse_lookup reads; most are
+# compared as texts alone); both None for a refused row.
 RowAnswer = collections.namedtuple("RowAnswer", "values refusals data lookups")
 
 
@@ -69,7 +71,7 @@ class FieldReader:
                 answers.append(RowAnswer(values, refusals, made, lookups))
                 values, refusals, made, lookups = {}, [], None, None
             elif lookups is not None:
-                _add_lookup(lookups, line)
+                lookups[line[:line.find(" ")]] = line
             elif line.startswith("file "):
                 size = int(line[5:])
                 made, at = out[at:at + size], at + size
@@ -92,9 +94,15 @@ def _text(data):
     return data.decode("utf-8", "backslashreplace")
 
 
-def _add_lookup(lookups, line):
+def parse_lookup(line):
+    """The Lookup of a line of quilar-field lookup."""
     try:
         key, kind, read, status, number, value = line.split(" ")
-        lookups[key] = Lookup(key, kind, read == "read", status, int(number), value)
+        return Lookup(key, kind, read == "read", status, int(number), value, line)
     except ValueError:
         raise FieldReaderError("quilar-field gave the lookup %r" % line)
+
+
+def _add_lookup(lookups, line):
+    lookup = parse_lookup(line)
+    lookups[lookup.key] = lookup

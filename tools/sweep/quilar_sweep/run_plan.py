@@ -14,6 +14,7 @@ import concurrent.futures
 import contextlib
 import os
 
+from .field_reader import parse_lookup
 from .run_folders import RUN_FILES
 
 import quilar_tables
@@ -58,11 +59,26 @@ def _source(lookup):
     return "line %d" % lookup.line if lookup.status != "not-found" else "its start value"
 
 
-def _compare(row, settings, base, generated):
+_UNREADABLE = ("malformed", "device-failure")
+
+
+def _readable_texts(base):
+    """The lookup texts of the base file that a generated file may repeat
+    unquestioned: a key's lookup that leaves all as in the base file, where
+    the base file's value can be read or is not read at all."""
+    return {key: lookup.text for key, lookup in base.items()
+            if not (lookup.read and lookup.status in _UNREADABLE)}
+
+
+def _compare(row, settings, base, readable, generated):
     """Messages for what the program would read differently than intended,
-    and the swept keys it would not read at all."""
+    and the swept keys it would not read at all; generated holds the texts of
+    the lookups of the row's file, readable those of _readable_texts(base)."""
     errors, unread = [], []
-    for key, lookup in generated.items():
+    for key, text in generated.items():
+        if key not in settings and readable.get(key) == text:
+            continue
+        lookup = parse_lookup(text)
         if key in settings:
             if lookup.status != "found" or lookup.value != settings[key]:
                 errors.append("%s, key %s: quilar would read %s instead of the intended "
@@ -72,14 +88,14 @@ def _compare(row, settings, base, generated):
             continue
         if not lookup.read:
             continue
-        if lookup.status in ("malformed", "device-failure"):
+        if lookup.status in _UNREADABLE:
             errors.append("%s: quilar cannot read the value of %s at line %d"
                           % (row, key, lookup.line))
         elif (lookup.status, lookup.value) != (base[key].status, base[key].value):
             errors.append("%s: setting %s would also change what quilar reads for %s: "
                           "%s instead of %s" % (row, " ".join(sorted(settings)), key,
                                                 _source(lookup), _source(base[key])))
-    message = _check_result_name(_result_name(generated["FILE"]), row)
+    message = _check_result_name(_result_name(parse_lookup(generated["FILE"])), row)
     if message:
         errors.append(message)
     return errors, unread
@@ -127,6 +143,7 @@ def plan_runs(base_path, base, table, reader, workers=None):
     errors, plans = [], []
     unread = collections.Counter()
     width = max(4, len(str(len(table.rows))))
+    readable = _readable_texts(base)
     with contextlib.closing(_batches(base_path, table, reader, workers)) as batches:
         for start, rows, answers in batches:
             for i, ((line, cells), answer) in enumerate(zip(rows, answers)):
@@ -136,11 +153,12 @@ def plan_runs(base_path, base, table, reader, workers=None):
                            for key, message in answer.refusals]
                 if answer.refusals:
                     continue
-                row_errors, row_unread = _compare(row, answer.values, base, answer.lookups)
+                row_errors, row_unread = _compare(row, answer.values, base, readable,
+                                                  answer.lookups)
                 errors += row_errors
                 unread.update(row_unread)
                 plans.append(RunPlan("run-%0*d" % (width, number), cells, answer.data,
-                                     _result_name(answer.lookups["FILE"])))
+                                     _result_name(parse_lookup(answer.lookups["FILE"]))))
     if errors:
         raise PlanError(errors)
     return plans, unread
