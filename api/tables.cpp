@@ -68,6 +68,12 @@ std::vector<ParameterDescription> ParameterTable() {
   return table;
 }
 
+std::optional<ValueKind> KindOfParameter(std::string_view key) {
+  const ParameterInfo* const parameter = FindParameter(key);
+  if (parameter == nullptr) return std::nullopt;
+  return parameter->kind;
+}
+
 std::vector<ColumnDescription> ColumnList(std::int32_t inc, std::int32_t swc) {
   std::vector<ColumnDescription> list;
   const std::size_t scalars = ScalarColumns().size();

@@ -93,6 +93,13 @@ IntakeResult LookUpRange(ParameterFile& file, ModelState& state, std::size_t fir
 
 std::span<const ParameterInfo> Parameters() { return kParameters; }
 
+const ParameterInfo* FindParameter(std::string_view key) {
+  for (const ParameterInfo& parameter : kParameters) {
+    if (key == parameter.key) return &parameter;
+  }
+  return nullptr;
+}
+
 LookupStatus LookupParameter(ParameterFile& file, const ParameterInfo& parameter, ModelState& state,
                              LookupTrace* trace) {
   switch (parameter.kind) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "model/model_state.h"
 #include "params/parameter_file.h"
@@ -35,6 +36,9 @@ struct ParameterInfo {
 
 // All 29 parameters in the order of their lookups.
 std::span<const ParameterInfo> Parameters();
+
+// The parameter whose key is exactly `key` ("Kd", not "KD"); nullptr for none.
+const ParameterInfo* FindParameter(std::string_view key);
 
 // Whether the parameter is looked up at all for the switches already read (B only
 // when SWE is 2, DE only when SWF is 0).

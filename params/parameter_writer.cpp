@@ -354,13 +354,6 @@ long RecordReadFor(std::string_view bytes, const std::vector<Record>& records,
   return -1;
 }
 
-const ParameterInfo* FindParameter(std::string_view key) {
-  for (const ParameterInfo& parameter : Parameters()) {
-    if (key == parameter.key) return &parameter;
-  }
-  return nullptr;
-}
-
 // The file's line end: that of its first line, or of its only line.
 std::string_view LineEnd(std::string_view bytes) {
   const std::size_t lf = bytes.find('\n');

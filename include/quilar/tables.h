@@ -5,6 +5,7 @@
 // texts the program writes when it stops or fails.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,10 @@ struct ParameterDescription {
 
 // All 29 parameters in the order of their lookups.
 std::vector<ParameterDescription> ParameterTable();
+
+// The kind of the parameter whose key is exactly `key`; nothing for a key the
+// program does not look up.
+std::optional<ValueKind> KindOfParameter(std::string_view key);
 
 enum class ColumnKind { kScalar, kElement, kLayer };
 

@@ -88,13 +88,8 @@ Setting ToSetting(const std::string& key, ValueKind kind, const py::handle& valu
   return RealSetting(key, 0.0);
 }
 
-ValueKind KindOf(const std::string& key) {
-  for (const ParameterDescription& p : ParameterTable()) {
-    if (p.key == key) return p.kind;
-  }
-  // The writer refuses the key with its own message.
-  return ValueKind::kReal;
-}
+// The parameter's kind; an unknown key is refused by the writer in its words.
+ValueKind KindOf(const std::string& key) { return KindOfParameter(key).value_or(ValueKind::kReal); }
 
 py::dict Set(const py::bytes& bytes,
              const std::vector<std::pair<std::string, py::object>>& values) {

@@ -51,13 +51,6 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
          });
 }
 
-const ParameterInfo* KeyNamed(std::string_view word) {
-  for (const ParameterInfo& p : Parameters()) {
-    if (word == p.key) return &p;
-  }
-  return nullptr;
-}
-
 const ParameterInfo* KeyNamedIgnoringCase(std::string_view word) {
   for (const ParameterInfo& p : Parameters()) {
     if (SameIgnoringCase(word, p.key)) return &p;
@@ -104,7 +97,7 @@ class Collector {
     const std::string_view data = r.record;
     const std::string_view word = OwnKey(data);
     if (word != key) {
-      const ParameterInfo* other = KeyNamed(word);
+      const ParameterInfo* other = FindParameter(word);
       Add(r.line, other != nullptr
                       ? key + " takes the " + std::string(other->key) +
                             " record: the first record that begins with " + key + " wins, so " +
@@ -211,7 +204,7 @@ class Collector {
       }
     }
     const std::string_view word = OwnKey(data);
-    const ParameterInfo* exact = KeyNamed(word);
+    const ParameterInfo* exact = FindParameter(word);
     if (exact == nullptr) {
       const ParameterInfo* meant = KeyNamedIgnoringCase(word);
       if (meant != nullptr) {

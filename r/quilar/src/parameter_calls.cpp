@@ -23,10 +23,7 @@ std::string Shown(std::string text) {
 
 // The parameter's kind; an unknown key is refused by the writer in its words.
 quilar::ValueKind KindOf(const std::string& key) {
-  for (const quilar::ParameterDescription& p : quilar::ParameterTable()) {
-    if (p.key == key) return p.kind;
-  }
-  return quilar::ValueKind::kReal;
+  return quilar::KindOfParameter(key).value_or(quilar::ValueKind::kReal);
 }
 
 // The setting an R value stands for: a string as a user writes a value ("3e-7"),
