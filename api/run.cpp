@@ -123,6 +123,20 @@ RunResult RunParameterText(std::string_view bytes, const RunOptions& options,
   return RunFromSource(shown.c_str(), &bytes, shown, options);
 }
 
+std::string EndReport(const RunResult& run) {
+  switch (run.outcome) {
+    case Outcome::kNormalEnd:
+      return {};
+    case Outcome::kErrorStop:
+    case Outcome::kArithmeticFault:
+      return run.detail;
+    case Outcome::kRunFailure:
+    case Outcome::kCancelled:
+      break;
+  }
+  return run.message;
+}
+
 std::string ResultFileBytes(const RunResult& run) {
   return ResultFileText(run.file_field, detail::Store(run.table).table);
 }

@@ -16,6 +16,10 @@ std::int32_t Table::columns() const { return ColumnCount(store_->table); }
 
 std::int32_t Table::rows() const { return RowCount(store_->table); }
 
+std::int32_t Table::inc() const { return store_->inc; }
+
+std::int32_t Table::swc() const { return store_->swc; }
+
 std::string_view Table::label(std::int32_t c) const {
   if (c < 1 || c > columns()) throw std::out_of_range("no such column in the result table");
   const Label& label = store_->table.names[static_cast<std::size_t>(c - 1)];

@@ -56,16 +56,8 @@ int Run(const std::optional<std::string>& result_name, const ProgramStreams& str
   options.check_result_name = [](const std::string& name) { return CheckResultFileName(name); };
   const RunResult run = RunParameterFile("Quifile.dat", options);
 
-  switch (run.outcome) {
-    case Outcome::kNormalEnd:
-      break;
-    case Outcome::kErrorStop:
-    case Outcome::kArithmeticFault:
-      // The console has the program's own words; this line says where and why.
-      return Report(streams.report, run.detail, run.exit_status);
-    case Outcome::kRunFailure:
-    case Outcome::kCancelled:
-      return Report(streams.report, run.message, run.exit_status);
+  if (run.outcome != Outcome::kNormalEnd) {
+    return Report(streams.report, EndReport(run), run.exit_status);
   }
   if (pending != nullptr) {
     const WriteResult written = pending->draft.Write(run, run.result_name, &EndingWatch());

@@ -94,6 +94,10 @@ class Table {
 
   std::int32_t columns() const;
   std::int32_t rows() const;
+  // INC and SWC as the run read them, which fix the columns (0 for a table
+  // of no run).
+  std::int32_t inc() const;
+  std::int32_t swc() const;
   // Column c's label (1-based), twelve characters as the result file has it.
   std::string_view label(std::int32_t c) const;
   // values(c, r), both 1-based.
@@ -145,6 +149,12 @@ struct RunResult {
   std::array<char, 12> file_field{};  // the 12 characters of FILE, the file's header line
   Table table;
 };
+
+// The line the program adds on standard error after a run that did not end
+// normally, without its "quilar: " and line end: the detail of an error stop
+// or a fault (the console has the program's own words), the message of a
+// failure or a cancel; empty after a normal end.
+std::string EndReport(const RunResult& run);
 
 // A run of the parameter file at `path` (the command-line program runs
 // "Quifile.dat" in its working directory).

@@ -9,16 +9,15 @@
 namespace quilar::accuracy {
 namespace {
 
-// The table's columns by the names the program's column list gives them.
+// The table's columns by the names the program's column list gives them,
+// for a table of a run of `layers` layers and output switch `swc`.
 class Columns {
  public:
   Columns(const Table& table, std::int32_t layers, std::int32_t swc) : table_(table) {
-    const std::vector<ColumnDescription> list = ColumnList(layers, swc);
-    if (static_cast<std::int32_t>(list.size()) != table.columns()) return;
+    if (table.inc() != layers || table.swc() != swc) return;
+    const std::vector<ColumnDescription> list = table.descriptions();
     for (std::size_t i = 0; i < list.size(); ++i) {
-      const std::int32_t c = static_cast<std::int32_t>(i) + 1;
-      if (table.label(c) != list[i].label) return;
-      index_.emplace(list[i].name, c);
+      index_.emplace(list[i].name, static_cast<std::int32_t>(i) + 1);
     }
     ok_ = true;
   }

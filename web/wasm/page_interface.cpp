@@ -291,10 +291,9 @@ void WriteRun(const RunRequest& request, quilar::web::JsonWriter& json, Reply& r
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  // As the program ends (run/main.cpp): an error stop or a fault adds one
-  // line on standard error that says where and why, a failure its message;
-  // after a normal end the result file is written, and a failure to write it
-  // is reported with exit status 1.
+  // As the program ends: a run that did not end normally adds its end report
+  // on standard error; after a normal end the result file is written, and a
+  // failure to write it is reported with exit status 1.
   int exit_status = run.exit_status;
   std::string standard_error;
   std::optional<std::string> result_file;
@@ -310,11 +309,8 @@ void WriteRun(const RunRequest& request, quilar::web::JsonWriter& json, Reply& r
       write_failure = written.message;
       standard_error = "quilar: " + written.message + "\n";
     }
-  } else if (run.outcome == quilar::Outcome::kErrorStop ||
-             run.outcome == quilar::Outcome::kArithmeticFault) {
-    standard_error = "quilar: " + run.detail + "\n";
   } else {
-    standard_error = "quilar: " + run.message + "\n";
+    standard_error = "quilar: " + quilar::EndReport(run) + "\n";
   }
 
   json.BeginObject();
@@ -349,25 +345,20 @@ void WriteRun(const RunRequest& request, quilar::web::JsonWriter& json, Reply& r
   // The columns of the table for the charts, by the names quilar-table gives
   // them, for INC and SWC as this run read them.
   const std::int32_t rows = run.table.rows();
-  const std::int32_t columns = run.table.columns();
-  std::vector<quilar::ColumnDescription> list;
-  if (rows > 0 && request.source == Source::kBytes) {
-    quilar::check::Check c;
-    quilar::check::CheckParameterText(request.bytes, "Quifile.dat", c,
-                                      quilar::check::Follow::kStartUpOnly);
-    list = quilar::ColumnList(c.state.INC, c.state.SWC);
-    json.Key("INC").Integer(c.state.INC);
-    json.Key("SWC").Integer(c.state.SWC);
+  const std::vector<quilar::ColumnDescription> list = run.table.descriptions();
+  if (rows > 0) {
+    const std::int32_t inc = run.table.inc();
+    json.Key("INC").Integer(inc);
+    json.Key("SWC").Integer(run.table.swc());
     json.Key("rounding_bands")
         .BeginObject()
         .Key("RATIOA")
-        .Real(quilar::RoundingBandShare(quilar::kRatioARoundingBand, c.state.INC))
+        .Real(quilar::RoundingBandShare(quilar::kRatioARoundingBand, inc))
         .Key("RATIOB")
-        .Real(quilar::RoundingBandShare(quilar::kRatioBRoundingBand, c.state.INC))
+        .Real(quilar::RoundingBandShare(quilar::kRatioBRoundingBand, inc))
         .EndObject();
   }
-  if (static_cast<std::int32_t>(list.size()) != columns) list.clear();
-  json.Key("rows").Integer(list.empty() ? 0 : rows);
+  json.Key("rows").Integer(rows);
   json.Key("columns").BeginArray();
   for (const quilar::ColumnDescription& column : list) {
     json.BeginObject();
@@ -388,7 +379,8 @@ void WriteRun(const RunRequest& request, quilar::web::JsonWriter& json, Reply& r
     json.Null();
   }
   json.Key("csv_error").Bytes(csv.error);
-  if (!list.empty()) {
+  const auto columns = static_cast<std::int32_t>(list.size());
+  if (columns > 0) {
     reply.values.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
     for (std::int32_t c = 1; c <= columns; ++c) {
       for (std::int32_t r = 1; r <= rows; ++r) reply.values.push_back(run.table.value(c, r));
