@@ -104,14 +104,22 @@ class Parameters:
     def _lookups(self):
         return {p["key"]: p for p in _quilar.read_parameters(self.bytes)}
 
+    @staticmethod
+    def _shown(lookup):
+        """A lookup's value as Python shows it: FILE as a str without its blanks,
+        a value that cannot be read as None."""
+        if lookup["malformed"]:
+            return None
+        value = lookup["value"]
+        return os.fsdecode(value.rstrip(b" ")) if isinstance(value, bytes) else value
+
     def __getitem__(self, key):
         known_key(key)
         found = self._lookups()[key]
         if found["malformed"]:
             raise ValueError(f"{self.name} line {found['line']}: the value of {key} cannot be "
                              "read (the run stops there)")
-        value = found["value"]
-        return os.fsdecode(value.rstrip(b" ")) if isinstance(value, bytes) else value
+        return self._shown(found)
 
     def __getattr__(self, key):
         if key in PARAMETERS:
@@ -130,9 +138,7 @@ class Parameters:
 
     def to_dict(self):
         """Every parameter's value as the run reads it (a malformed one as None)."""
-        return {key: None if p["malformed"] else (
-            os.fsdecode(p["value"].rstrip(b" ")) if isinstance(p["value"], bytes) else p["value"])
-            for key, p in self._lookups().items()}
+        return {key: self._shown(p) for key, p in self._lookups().items()}
 
     def describe(self):
         """One row per parameter: value, kind, unit, meaning, the line of the record
@@ -140,9 +146,8 @@ class Parameters:
         looks it up under the file's switches (B only when SWE is 2, DE only when SWF
         is 0), and whether its value cannot be read."""
         lookups = self._lookups()
-        values = self.to_dict()
         return pd.DataFrame([{
-            "key": key, "value": values[key], "kind": PARAMETERS[key]["kind"],
+            "key": key, "value": self._shown(lookups[key]), "kind": PARAMETERS[key]["kind"],
             "unit": PARAMETERS[key]["unit"], "meaning": PARAMETERS[key]["meaning"],
             "line": lookups[key]["line"], "found": lookups[key]["found"],
             "read": lookups[key]["read"], "malformed": lookups[key]["malformed"],

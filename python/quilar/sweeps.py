@@ -39,8 +39,8 @@ def _row_parameters(base, table):
         except SettingError as error:
             raise SettingError(error.key, error.value, f"row {label!r}: {error.message}",
                                error.field) from None
-        described = parameters.describe()
-        unread.update(key for key in values if not described.loc[key, "read"])
+        lookups = parameters._lookups()
+        unread.update(key for key in values if not lookups[key]["read"])
         files.append(parameters)
     for key in sorted(unread):
         warnings.warn(f"quilar does not read {key} under the switches of some rows "

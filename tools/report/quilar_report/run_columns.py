@@ -89,10 +89,6 @@ class RunColumns:
                             if "%s(1)" % prefix in self._index)
         self.swc = _swc_of(self.blocks)
 
-    @property
-    def print_times(self):
-        return self.columns.rows
-
     def series(self, name):
         return self.columns.kept[self._index[name]]
 
