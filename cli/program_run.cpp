@@ -5,6 +5,7 @@
 
 #include "cli/ending_signals.h"
 #include "quilar/quilar.h"
+#include "results/result_file.h"
 #include "results/write_all.h"
 
 namespace quilar::cli {
@@ -33,7 +34,7 @@ std::optional<std::string> ReadAnswer(std::FILE* input) {
   while ((ch = std::fgetc(input)) != EOF) {
     any = true;
     if (ch == '\n') break;
-    if (line.size() < 300) line.push_back(static_cast<char>(ch));
+    if (line.size() < kAnswerReadBytes) line.push_back(static_cast<char>(ch));
   }
   if (!any) return std::nullopt;
   if (ch == '\n') line.push_back('\n');
