@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -18,15 +19,8 @@ namespace {
 constexpr std::size_t kLongestKey = 6;
 
 std::size_t FieldWidth(ParameterKind kind) {
-  switch (kind) {
-    case ParameterKind::kText:
-      return kTextWidth;
-    case ParameterKind::kInteger:
-      return kIntegerWidth;
-    case ParameterKind::kReal:
-      break;
-  }
-  return kRealWidth;
+  const FieldColumns columns = ValueColumns(kind);
+  return static_cast<std::size_t>(columns.last - columns.first + 1);
 }
 
 // "a real", "an integer", "a text".
@@ -760,13 +754,20 @@ ParameterFileEdit SetParameters(std::string_view bytes, const std::vector<Settin
   }
   if (!all) return edit;
 
-  // The proof: each key's lookup rule finds a record that reads back as its
-  // value.
+  // The proof: the program's own lookup of each key finds a record that reads
+  // back as its value.
   const std::vector<Record> records = Records(file);
+  // Default-initialised, so that the read buffer's pages are not all touched.
+  const std::unique_ptr<ParameterFile> written(new ParameterFile);
+  OpenParameterBytes(*written, file);
+  ModelState state;
   for (std::size_t i = 0; i < settings.size(); ++i) {
-    const long index = RecordReadFor(file, records, settings[i].key);
-    if (index < 0 ||
-        !ReadsBack(DataOf(file, records[static_cast<std::size_t>(index)]), settings[i])) {
+    LookupTrace trace;
+    const bool found = LookupParameter(*written, *FindParameter(settings[i].key), state, &trace) ==
+                       LookupStatus::kFound;
+    const std::size_t index = static_cast<std::size_t>(trace.line_number) - 1;
+    if (!found || index >= records.size() ||
+        !ReadsBack(DataOf(file, records[index]), settings[i])) {
       SettingOutcome& outcome = edit.settings[i];
       outcome.ok = false;
       outcome.message =
