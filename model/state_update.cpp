@@ -3,6 +3,29 @@
 namespace quilar {
 namespace {
 
+// The new liquid of a layer from its amounts of the pass: what diffuses and
+// flows in and out, is released and exchanged, added in this order in every
+// kernel. The outermost layer takes the supply EXA(0), the innermost gives up
+// the uptake, a single layer does both.
+template <typename Real>
+QUILAR_KERNEL_PART Real OuterLiquid(Real exa, Real dxa, Real mxa, Real oxa, Real sxa, Real xl) {
+  return ((((exa - dxa) - mxa) + oxa) + sxa) + xl;
+}
+template <typename Real>
+QUILAR_KERNEL_PART Real MiddleLiquid(Real dxa_outer, Real dxa, Real mxa, Real mxa_outer, Real oxa,
+                                     Real sxa, Real xl) {
+  return (((((dxa_outer - dxa) - mxa) + mxa_outer) + oxa) + sxa) + xl;
+}
+template <typename Real>
+QUILAR_KERNEL_PART Real InnerLiquid(Real dxa_outer, Real mxa_outer, Real uxa, Real oxa, Real sxa,
+                                    Real xl) {
+  return ((((dxa_outer + mxa_outer) - uxa) + oxa) + sxa) + xl;
+}
+template <typename Real>
+QUILAR_KERNEL_PART Real SingleLiquid(Real exa, Real uxa, Real oxa, Real sxa, Real xl) {
+  return (((exa - uxa) + oxa) + sxa) + xl;
+}
+
 // The amounts and the liquid of the middle layers, k = 2 to INC - 1: the liquid
 // gains what diffuses and flows in through its outer face, is released and
 // exchanged, and loses what leaves through its inner face (the amounts of face
@@ -24,7 +47,7 @@ QUILAR_KERNEL_PART void MiddleLiquids(int inc, Real delt, In<Real> sxr, In<Real>
     uxa[k] = uxr[k] * delt;
     const Real dxa_outer = dxr[k - 1] * delt;
     const Real mxa_outer = mxr[k - 1] * delt;
-    xl[k] = (((((dxa_outer - dxa_k) - mxa_k) + mxa_outer) + oxa_k) + sxa_k) + xl[k];
+    xl[k] = MiddleLiquid<Real>(dxa_outer, dxa_k, mxa_k, mxa_outer, oxa_k, sxa_k, xl[k]);
   });
 }
 
@@ -82,9 +105,9 @@ QUILAR_KERNEL_PART void Update(ModelState& s) {
     amounts(1);
     if (inc == 1) {
       // A single layer takes the supply and gives up the uptake, every term once.
-      xl[1] = (((exa[0] - uxa[1]) + oxa[1]) + sxa[1]) + xl[1];
+      xl[1] = SingleLiquid<Real>(exa[0], uxa[1], oxa[1], sxa[1], xl[1]);
     } else {
-      xl[1] = ((((exa[0] - dxa[1]) - mxa[1]) + oxa[1]) + sxa[1]) + xl[1];
+      xl[1] = OuterLiquid<Real>(exa[0], dxa[1], mxa[1], oxa[1], sxa[1], xl[1]);
     }
   });
   if (inc > 1) {
@@ -92,7 +115,8 @@ QUILAR_KERNEL_PART void Update(ModelState& s) {
                         s.XL.data());
     AtLayer<Real>("XL of layer", inc, [&] {
       amounts(inc);
-      xl[inc] = ((((dxa[inc - 1] + mxa[inc - 1]) - uxa[inc]) + oxa[inc]) + sxa[inc]) + xl[inc];
+      xl[inc] =
+          InnerLiquid<Real>(dxa[inc - 1], mxa[inc - 1], uxa[inc], oxa[inc], sxa[inc], xl[inc]);
     });
   }
   SolidsAndConcentrations<Real>(inc, sxa, oxa, A::Read(s.VOLSOL.data()), A::Read(s.VOLLIQ.data()),
@@ -191,10 +215,10 @@ QUILAR_KERNEL_PART PoolScan UpdateFast(ModelState& s, double limit) {
   };
   amounts(1);
   if (inc == 1) {
-    xl[1] = (((exa[0] - uxa[1]) + oxa[1]) + sxa[1]) + xl[1];
+    xl[1] = SingleLiquid(exa[0], uxa[1], oxa[1], sxa[1], xl[1]);
     solid(1);
   } else {
-    xl[1] = ((((exa[0] - dxa[1]) - mxa[1]) + oxa[1]) + sxa[1]) + xl[1];
+    xl[1] = OuterLiquid(exa[0], dxa[1], mxa[1], oxa[1], sxa[1], xl[1]);
     solid(1);
     ForLayersAligned(xl, 2, inc - 1, [&](int k) {
       const double sxa_k = sxr[k] * delt;
@@ -210,7 +234,7 @@ QUILAR_KERNEL_PART PoolScan UpdateFast(ModelState& s, double limit) {
       }
       const double dxa_outer = dxr[k - 1] * delt;
       const double mxa_outer = mxr[k - 1] * delt;
-      const double xl_k = (((((dxa_outer - dxa_k) - mxa_k) + mxa_outer) + oxa_k) + sxa_k) + xl[k];
+      const double xl_k = MiddleLiquid(dxa_outer, dxa_k, mxa_k, mxa_outer, oxa_k, sxa_k, xl[k]);
       xl[k] = xl_k;
       const double xs_k = xs[k] - sxa_k;
       xs[k] = xs_k;
@@ -230,7 +254,7 @@ QUILAR_KERNEL_PART PoolScan UpdateFast(ModelState& s, double limit) {
       mxa[inc - 1] = mxr[inc - 1] * delt;
     }
     amounts(inc);
-    xl[inc] = ((((dxa[inc - 1] + mxa[inc - 1]) - uxa[inc]) + oxa[inc]) + sxa[inc]) + xl[inc];
+    xl[inc] = InnerLiquid(dxa[inc - 1], mxa[inc - 1], uxa[inc], oxa[inc], sxa[inc], xl[inc]);
     solid(inc);
   }
   xr[inc + 1] = uxa[inc] + xr[inc + 1];
