@@ -3,6 +3,8 @@
 // interpreter's lock and looks back every 50 ms: a pending interrupt (Ctrl-C)
 // or the caller's watch stops the study, which then ends its runs at their
 // next pass. Every Python call is made in the caller's thread.
+#include "tools/accuracy/accuracy_study.h"
+
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -19,7 +21,6 @@
 #include <vector>
 
 #include "python/src/binding_parts.h"
-#include "tools/accuracy/accuracy_study.h"
 #include "tools/accuracy/study_text.h"
 
 namespace quilar::python {
@@ -130,17 +131,10 @@ py::dict StudyWatched(std::string bytes, std::string name, const accuracy::Study
   options.cancel = &cancel;
   options.progress_seconds = 0.05;
   options.progress = [&headway](const std::vector<accuracy::StudyRun>& runs) {
-    int done = 0;
-    int wanted = 0;
-    for (const accuracy::StudyRun& run : runs) {
-      if (run.state == accuracy::RunState::kNotRun || run.state == accuracy::RunState::kNotNeeded)
-        continue;
-      ++wanted;
-      if (run.state == accuracy::RunState::kDone) ++done;
-    }
+    const accuracy::RunCount count = accuracy::CountRuns(runs);
     const std::lock_guard<std::mutex> lock(headway.mutex);
-    headway.done = done;
-    headway.wanted = wanted;
+    headway.done = count.done;
+    headway.wanted = count.planned;
   };
 
   // A watch that stops the study at once (a cancel event set before the

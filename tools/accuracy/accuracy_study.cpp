@@ -522,4 +522,14 @@ Study StudyAccuracy(std::string_view bytes, const StudyOptions& options, std::st
   return study;
 }
 
+RunCount CountRuns(const std::vector<StudyRun>& runs) {
+  RunCount count;
+  for (const StudyRun& run : runs) {
+    if (run.state == RunState::kNotRun || run.state == RunState::kNotNeeded) continue;
+    ++count.planned;
+    if (run.state == RunState::kDone) ++count.done;
+  }
+  return count;
+}
+
 }  // namespace quilar::accuracy

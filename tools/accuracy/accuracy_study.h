@@ -179,4 +179,12 @@ Study StudyAccuracy(std::string_view bytes, const StudyOptions& options,
 // The run of a role and layer count in a study (nullptr where there is none).
 const StudyRun* FindRun(const Study& study, RunRole role, std::int32_t layers = 0);
 
+// How far a study has come: the runs planned (done, running or waiting) and,
+// of them, those done.
+struct RunCount {
+  int done = 0;
+  int planned = 0;
+};
+RunCount CountRuns(const std::vector<StudyRun>& runs);
+
 }  // namespace quilar::accuracy

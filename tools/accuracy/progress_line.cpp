@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "results/write_all.h"
+#include "tools/accuracy/study_text.h"
 
 namespace quilar::accuracy {
 namespace {
@@ -17,27 +18,14 @@ void Put(int fd, const std::string& text) {
 }
 
 std::string Name(const StudyRun& run) {
-  switch (run.role) {
-    case RunRole::kGrid:
-      return "INC " + std::to_string(run.layers);
-    case RunRole::kHalfFtd:
-      return "FTD/2";
-    case RunRole::kHalfDelta:
-      return "DELTA/2";
-  }
-  return "";
+  return run.role == RunRole::kGrid ? "INC " + std::to_string(run.layers) : RoleText(run.role);
 }
 
 }  // namespace
 
 std::string ProgressText(const std::vector<StudyRun>& runs) {
-  int done = 0;
-  int planned = 0;
   std::string running;
   for (const StudyRun& run : runs) {
-    if (run.state == RunState::kNotRun || run.state == RunState::kNotNeeded) continue;
-    ++planned;
-    if (run.state == RunState::kDone) ++done;
     if (run.state != RunState::kRunning) continue;
     const int percent = std::clamp(static_cast<int>(std::floor(run.fraction * 100.0)), 0, 100);
     const int filled = percent / 10;
@@ -45,7 +33,9 @@ std::string ProgressText(const std::vector<StudyRun>& runs) {
                std::string(static_cast<std::size_t>(10 - filled), ' ') + "] " +
                std::to_string(percent) + "%";
   }
-  return std::to_string(done) + " of " + std::to_string(planned) + " runs done" + running;
+  const RunCount count = CountRuns(runs);
+  return std::to_string(count.done) + " of " + std::to_string(count.planned) + " runs done" +
+         running;
 }
 
 ProgressLine::ProgressLine(int fd) : fd_(fd), shown_(isatty(fd) == 1) {}
