@@ -5,9 +5,6 @@
 
 #include <fcntl.h>
 
-#include <cerrno>
-#include <cstring>
-
 #include "api/run_detail.h"
 #include "api/table_store.h"
 #include "model/fault_flags.h"
@@ -144,8 +141,7 @@ std::string ResultFileBytes(const RunResult& run) {
 namespace {
 
 std::string WriteMessage(const char* operation, const std::string& name, int error) {
-  return std::string("cannot ") + operation + " result file '" + name +
-         "': " + std::strerror(error);
+  return FileFailureText(operation, "result file ", name, error);
 }
 
 }  // namespace

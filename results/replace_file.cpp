@@ -385,4 +385,13 @@ ReplaceOutcome CheckReplaceable(const std::string& path) {
   return outcome;
 }
 
+std::string FileFailureText(const char* operation, std::string_view what, const std::string& path,
+                            int error) {
+  std::string message = std::string("cannot ") + operation + " " + std::string(what) + "'" + path +
+                        "': " + std::strerror(error);
+  if (std::strcmp(operation, "open") == 0 && error == ENXIO)
+    message += " (no process reads from it)";
+  return message;
+}
+
 }  // namespace quilar

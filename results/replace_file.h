@@ -32,6 +32,7 @@
 #include <atomic>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "quilar/temporary_file_watch.h"
 
@@ -115,5 +116,12 @@ class FileReplacement {
 // whether it has a reader is known only when the content comes). The outcome
 // names the operation that would fail, as Begin and Commit would.
 ReplaceOutcome CheckReplaceable(const std::string& path);
+
+// The message of a failed operation on a file: "cannot OPERATION WHAT'PATH':
+// REASON", WHAT naming the file ("result file ") or nothing, with a hint where
+// the reason alone puzzles (a FIFO opened without waiting that nobody reads
+// says ENXIO).
+std::string FileFailureText(const char* operation, std::string_view what, const std::string& path,
+                            int error);
 
 }  // namespace quilar

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "results/write_all.h"
@@ -15,13 +14,7 @@ constexpr std::size_t kFlushAt = std::size_t{1} << 20;
 }  // namespace
 
 std::string ReplaceFailure(const ReplaceOutcome& outcome, const std::string& path) {
-  std::string message = std::string("cannot ") + outcome.operation + " '" + path +
-                        "': " + std::strerror(outcome.error);
-  // Opened without waiting, a FIFO that nobody reads says ENXIO.
-  if (std::strcmp(outcome.operation, "open") == 0 && outcome.error == ENXIO) {
-    message += " (no process reads from it)";
-  }
-  return message;
+  return FileFailureText(outcome.operation, "", path, outcome.error);
 }
 
 bool OutputSink::Open(const std::string& path, std::string& error) {
