@@ -120,6 +120,19 @@ RunResult RunParameterText(std::string_view bytes, const RunOptions& options,
   return RunFromSource(shown.c_str(), &bytes, shown, options);
 }
 
+std::function<std::optional<std::string>()> AnswersFrom(std::string text) {
+  auto input = std::make_shared<const std::string>(std::move(text));
+  auto at = std::make_shared<std::size_t>(0);
+  return [input, at]() -> std::optional<std::string> {
+    if (*at >= input->size()) return std::nullopt;
+    const std::size_t end = input->find('\n', *at);
+    const std::size_t stop = end == std::string::npos ? input->size() : end + 1;
+    std::string line = input->substr(*at, stop - *at);
+    *at = stop;
+    return line;
+  };
+}
+
 std::string EndReport(const RunResult& run) {
   switch (run.outcome) {
     case Outcome::kNormalEnd:

@@ -77,6 +77,10 @@ struct RunOptions {
   VectorWidth vectors = VectorWidth::kAutomatic;
 };
 
+// The answers to the name prompt that a standard input holding `text` gives:
+// its lines one after the other, each with its line feed where one ended it.
+std::function<std::optional<std::string>()> AnswersFrom(std::string text);
+
 // ---- The result table ------------------------------------------------------
 
 class Table;

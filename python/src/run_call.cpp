@@ -21,39 +21,17 @@ namespace {
 // Between two looks at the interpreter the run goes on alone this long.
 constexpr double kWatchSeconds = 0.05;
 
-// The lines of what stands for the standard input of the name prompt, each
-// with its line feed where one ended it.
-class Answers {
- public:
-  explicit Answers(std::string input) : input_(std::move(input)) {}
-
-  std::optional<std::string> Next() {
-    if (at_ >= input_.size()) return std::nullopt;
-    const std::size_t end = input_.find('\n', at_);
-    const std::size_t stop = end == std::string::npos ? input_.size() : end + 1;
-    std::string line = input_.substr(at_, stop - at_);
-    at_ = stop;
-    return line;
-  }
-
- private:
-  std::string input_;
-  std::size_t at_ = 0;
-};
-
 RunResult RunWatched(const std::optional<std::string>& path, const std::string& text,
                      const std::string& name, const std::optional<std::string>& result_name,
                      const std::optional<std::string>& answers, const py::object& watch) {
   std::atomic<bool> cancel{false};
   std::optional<py::error_already_set> raised;
-  std::optional<Answers> input;
-  if (answers) input.emplace(*answers);
 
   RunOptions options;
   options.result_name = result_name;
   options.cancel = &cancel;
   options.progress_seconds = kWatchSeconds;
-  if (input) options.read_answer = [&input] { return input->Next(); };
+  if (answers) options.read_answer = AnswersFrom(*answers);
   options.progress = [&](const Progress& progress) {
     if (cancel.load()) return;
     py::gil_scoped_acquire acquire;

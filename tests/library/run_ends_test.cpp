@@ -59,5 +59,29 @@ TEST(RunEnds, CancelAndProgress) {
   EXPECT_GT(run.pass, 0);
 }
 
+// A blank FILE asks for a name: the answers come line by line from a text,
+// as from a standard input that holds it, and a text that ends first ends the
+// run as the program's input would.
+TEST(RunEnds, NamePromptAnsweredFromAText) {
+  std::string blank = Example();
+  blank.replace(blank.find("potassium.r"), 11, std::string(11, ' '));
+  const struct {
+    const char* answers;
+    Outcome outcome;
+    const char* name;
+  } cases[] = {
+      {"\n  \nmine.r\n", Outcome::kNormalEnd, "mine.r"},
+      {"last.r", Outcome::kNormalEnd, "last.r"},
+      {"\n\n", Outcome::kRunFailure, ""},
+  };
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.read_answer = AnswersFrom(c.answers);
+    const RunResult run = RunParameterText(blank, options);
+    EXPECT_EQ(c.outcome, run.outcome) << c.answers;
+    EXPECT_EQ(c.name, run.result_name) << c.answers;
+  }
+}
+
 }  // namespace
 }  // namespace quilar

@@ -20,10 +20,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <new>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -256,13 +254,7 @@ void WriteRun(const RunRequest& request, quilar::web::JsonWriter& json, Reply& r
   WorkingFolder folder;
   quilar::RunOptions options;
   options.result_name = request.argument;
-  auto answers = std::make_shared<std::istringstream>(request.answers.value_or(""));
-  options.read_answer = [answers]() -> std::optional<std::string> {
-    std::string line;
-    if (!std::getline(*answers, line)) return std::nullopt;
-    if (!answers->eof()) line += '\n';
-    return line;
-  };
+  options.read_answer = quilar::AnswersFrom(request.answers.value_or(""));
   std::string console;
   std::size_t reported = 0;
   options.console = [&console](std::string_view bytes) { console.append(bytes); };
