@@ -283,7 +283,7 @@ stop_if_failed() {
 }
 
 start() {
-  local tool user node node_line ctld_port slurmd_port p
+  local tool user node node_line ctld_port slurmd_port p ran
   for tool in munged mungekey slurmctld slurmd sinfo srun sbatch squeue scancel scontrol python3; do
     command -v "$tool" >/dev/null ||
       die "$tool is missing: install the cluster's packages with scripts/setup.sh cluster" 2
@@ -331,8 +331,10 @@ start() {
     launch watcher "$self" watch "$dir" "$owner"
   fi
 
-  timeout 30 srun --nodes=1 --ntasks=1 --job-name=ready true ||
-    die "the node took no job: a trivial srun failed"
+  # srun ends with status 0 even when its task could not be started (a
+  # plugin that fails on this machine): what the task printed tells.
+  ran="$(timeout 30 srun --nodes=1 --ntasks=1 --job-name=ready echo ran 2>&1)" || true
+  [ "$ran" = ran ] || die "the node took no job: srun gave \"$ran\""
   trap - EXIT
 }
 
