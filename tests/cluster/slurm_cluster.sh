@@ -134,7 +134,7 @@ print_env() { printf 'SLURM_CONF=%q\n' "$conf"; }
 # with a job, and a slurmstepd that holds a file of the cluster's folder open
 # (its log, its socket in the spool folder).
 leftovers() {
-  local keep=" " p proc environ link
+  local keep=" " p proc comm link variables=() job
   p=$$
   while [ -n "$p" ] && [ "$p" != 0 ]; do
     keep+="$p "
@@ -143,20 +143,27 @@ leftovers() {
   for proc in /proc/[0-9]*; do
     p="${proc#/proc/}"
     [[ "$keep" == *" $p "* ]] && continue
-    environ="$({ tr '\0' '\n' <"$proc/environ"; } 2>/dev/null || true)"
-    if [[ $'\n'"$environ"$'\n' == *$'\n'"SLURM_CONF=$conf"$'\n'* &&
-      $'\n'"$environ" == *$'\n'SLURM_JOB_ID=* ]]; then
-      echo "$p"
+    comm=
+    { read -r comm <"$proc/comm"; } 2>/dev/null || continue
+    if [ "$comm" = slurmstepd ]; then
+      for link in "$proc"/fd/*; do
+        link="$(readlink "$link" 2>/dev/null || true)"
+        if [[ "$link" == "$dir"/* ]]; then
+          echo "$p"
+          break
+        fi
+      done
       continue
     fi
-    [[ "$(readlink "$proc/exe" 2>/dev/null)" == */slurmstepd ]] || continue
-    for link in "$proc"/fd/*; do
-      link="$(readlink "$link" 2>/dev/null || true)"
-      if [[ "$link" == "$dir"/* ]]; then
-        echo "$p"
-        break
-      fi
+    { mapfile -d '' -t variables <"$proc/environ"; } 2>/dev/null || continue
+    job=0
+    for variable in "${variables[@]}"; do
+      case "$variable" in
+        "SLURM_CONF=$conf") job=$((job | 1)) ;;
+        SLURM_JOB_ID=*) job=$((job | 2)) ;;
+      esac
     done
+    ((job != 3)) || echo "$p"
   done
 }
 
