@@ -34,7 +34,8 @@ set -euo pipefail
 # (SBATCH_PARTITION, SLURM_JOB_ID, ...) would reach this cluster's commands and
 # daemons: none is kept. MUNGE refuses a key or socket folder that others may
 # write to.
-mapfile -t settings < <(compgen -e | grep -E '^(SLURM|SBATCH|SRUN|SALLOC|SQUEUE|SINFO|SCANCEL|SCONTROL)_')
+mapfile -t settings < <(compgen -e |
+  grep -E '^(SLURM|SBATCH|SRUN|SALLOC|SQUEUE|SINFO|SCANCEL|SCONTROL)_')
 ((${#settings[@]} == 0)) || unset "${settings[@]}"
 umask 022
 
