@@ -82,3 +82,17 @@ test_that("a file that is no regular file is not read as a parameter file", {
   expect_error(quilar_read(tempdir()), "not a regular file")
   expect_error(quilar_read(file.path(tempdir(), "no-such-file")), "no such file")
 })
+
+test_that("a path marked in another encoding names the file that R's own functions name", {
+  skip_if_not(isTRUE(l10n_info()$`UTF-8`), "the session is not in UTF-8")
+  folder <- tempfile("quilar-encoding-")
+  dir.create(folder)
+  name <- "caf\xe9.r"
+  Encoding(name) <- "latin1"
+  path <- file.path(folder, name)
+  quilar_write_result_file(quilar_run(quilar_example()), path)
+  expect_true(file.exists(path))
+  quilar_write(quilar_read(quilar_example()), path)
+  expect_identical(read_bytes(path), read_bytes(quilar_example()))
+  expect_length(list.files(folder), 1)
+})
