@@ -65,6 +65,19 @@ std::vector<ColumnDescription> ColumnList(std::int32_t inc, std::int32_t swc);
 // "scalar", "element", "layer".
 std::string_view ColumnKindName(ColumnKind kind);
 
+// The units of the tables are spelt in ASCII ("umol/(cm2 s)"); reports and the
+// page show them to people with their signs ("µmol/(cm² s)"), in UTF-8, by
+// these replacements, made in this order.
+struct UnitSign {
+  std::string_view plain;
+  std::string_view shown;
+};
+inline constexpr UnitSign kUnitSigns[] = {
+    {"umol", "\u00b5mol"}, {"cm2", "cm\u00b2"}, {"cm3", "cm\u00b3"}};
+
+// A unit of the tables as people read it.
+std::string ShownUnit(std::string_view unit);
+
 // The balance differences RATIOA = (TOTRT + TOTSL) - TOTALL and RATIOB = TOTTR
 // - growth of TOTRT are 0 in exact arithmetic; what remains is rounding. The
 // largest share of TOTALL that the rounding of double precision can give each,

@@ -4,7 +4,8 @@
 //   quilar-describe parameters      the parameters, their fields, units and when they are read
 //   quilar-describe columns INC SWC the result columns of a run with INC layers and switch SWC
 //   quilar-describe json            all of it as one JSON document (the parameters, the
-//                                   column list's parts and the stop texts)
+//                                   column list's parts, the signs of the units and the
+//                                   stop texts), in UTF-8
 //
 // Exit status: 0, or 2 for a wrong command line.
 
@@ -141,6 +142,13 @@ int JsonDocument() {
   out += "  \"balance_rounding\": {\"unit_roundoff\": " + std::string(roundoff) + ", \"RATIOA\": " +
          band(quilar::kRatioARoundingBand) + ", \"RATIOB\": " + band(quilar::kRatioBRoundingBand) +
          "},\n";
+  out += "  \"unit_signs\": [";
+  first = true;
+  for (const quilar::UnitSign& sign : quilar::kUnitSigns) {
+    out += std::string(first ? "" : ", ") + "[" + Json(sign.plain) + ", " + Json(sign.shown) + "]";
+    first = false;
+  }
+  out += "],\n";
   out += "  \"result_file\": {\"label_width\": " + std::to_string(quilar::kResultLabelWidth) +
          ", \"field_width\": " + std::to_string(quilar::kResultFieldWidth) + "},\n";
   out += "  \"stop_texts\": {\"cannot_open\": " + Json(texts.cannot_open) +
