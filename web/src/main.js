@@ -10,6 +10,7 @@ import { RawEditor } from "./raw_editor.js";
 import { RunWorker } from "./run_worker.js";
 import { RunControls } from "./run_controls.js";
 import { showOutcome, showRunning, showRunProgress } from "./outcome_view.js";
+import { notParameterFile } from "./file_kind.js";
 import { Downloads } from "./downloads.js";
 import { watchFileOpen } from "./file_open.js";
 import { RunTable } from "./results/run_table.js";
@@ -62,6 +63,8 @@ async function start() {
     textarea: $("raw-file"),
     lineNumbers: $("line-numbers"),
     ruler: document.querySelector(".ruler"),
+    body: document.querySelector(".raw-body"),
+    readOnlyNote: $("raw-note"),
     warnings: $("warnings"),
     conventions: $("conventions"),
   });
@@ -129,6 +132,14 @@ async function start() {
     },
   );
   state.addEventListener("file", showResultsState);
+
+  // Says when the file opened is no parameter file at all.
+  const showFileNotice = () => {
+    const notice = notParameterFile(state.bytes, state.check, state.fileName);
+    $("file-notice").hidden = notice === null;
+    $("file-notice").textContent = notice ?? "";
+  };
+  state.addEventListener("file", showFileNotice);
 
   form = new ParameterForm(state, $("parameter-form"), {
     onEdited: (key, started) => controls.edited(started, `your change to ${key}`),
