@@ -26,7 +26,11 @@ export function showRunning(box, run) {
   box.append(element("p", `Started by ${run.cause}` +
                           (run.replaced ? "; the run before it was stopped." : ".") +
                           " Cancel stops it."));
-  box.append(element("p", run.progress ?? "Starting…", "run-progress"));
+  // The progress bar tells assistive technology how far the run has come;
+  // this line, renewed many times a second, is for the eye.
+  const progress = element("p", run.progress ?? "Starting…", "run-progress");
+  progress.setAttribute("aria-hidden", "true");
+  box.append(progress);
 }
 
 // The progress line of the run under way, if the box shows it.

@@ -6,7 +6,7 @@
 import { addResultPanel } from "./panels.js";
 import { axisValues, Chart, colors, numberText, onePrintTime } from "./chart.js";
 
-const shareText = (v) => (Number.isFinite(v) ? v.toExponential(1).replace("e+", "e") : "–");
+const shareText = (v) => (v === 0 ? "0" : Number.isFinite(v) ? v.toExponential(1).replace("e+", "e") : "–");
 
 // The largest share of TOTALL of a difference, and what it says against the band.
 function verdict(name, shares, band) {
