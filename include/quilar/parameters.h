@@ -12,6 +12,7 @@
 // that can be written), never by an exception.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,19 @@ struct ParameterValue {
 // Every parameter of the file, in the order of the lookups, each looked up as
 // the run would (also those the switches leave out, marked so).
 std::vector<ParameterValue> ReadParameters(std::string_view bytes);
+
+// The bytes of the parameter file at `path`, opened as a run opens it: only a
+// regular file is read (a FIFO is never waited for; a folder or a device is
+// refused as the run refuses it).
+struct ParameterFileBytes {
+  bool ok = false;
+  std::string bytes;   // the whole file (when ok)
+  int error = 0;       // the errno of the failure: EISDIR for a folder, EINVAL for
+                       // a FIFO or a device
+  std::string reason;  // the failure in the run's words ("it is not a regular
+                       // file (a FIFO or a device)", or the errno's text)
+};
+ParameterFileBytes ReadParameterFileBytes(const std::filesystem::path& path);
 
 // The characters for one value field, as they stand from column 10, or why
 // there are none.
