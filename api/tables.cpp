@@ -8,6 +8,7 @@
 #include "results/column_list.h"
 #include "results/result_table.h"
 #include "run/run_driver.h"
+#include "textio/output_fields.h"
 
 namespace quilar {
 namespace {
@@ -26,6 +27,7 @@ std::string LabelsOf(const ParameterInfo& parameter) {
 
 static_assert(kFewestLayers == kMinLayers && kMostLayers == kMaxLayers);
 static_assert(kResultLabelWidth == std::tuple_size_v<Label>);
+static_assert(kResultFieldWidth == kE15_7Width);
 
 }  // namespace
 

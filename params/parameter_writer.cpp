@@ -1,4 +1,4 @@
-#include "params/parameter_writer.h"
+#include "quilar/parameter_writer.h"
 
 #include <algorithm>
 #include <array>
@@ -11,6 +11,7 @@
 #include <tuple>
 #include <utility>
 
+#include "params/parameter_set.h"
 #include "textio/input_fields.h"
 
 namespace quilar {

@@ -11,6 +11,12 @@
 #                           numpy, pandas, pytest, tqdm, matplotlib), and pip's offline
 #                           install of it into a venv (venv, pip, setuptools, wheel)
 #   scripts/setup.sh r      the R package quilar and its tests (R, Rcpp, testthat)
+#   scripts/setup.sh cluster runs spread over processes and machines, and their
+#                           tests: SLURM (a one-node cluster for the tests: slurmctld,
+#                           slurmd, munge), GNU parallel, dask.distributed
+#   scripts/setup.sh netcdf the results store's format: libnetcdf for C and C++,
+#                           ncdump, and the readers users have (netCDF4-python,
+#                           xarray, R's ncdf4)
 #
 # Several purposes may be given at once. Packages already installed are left
 # as they are. For the page (web and test) the page's npm packages are then
@@ -40,7 +46,18 @@ python_lean=(python3 python3-dev pybind11-dev python3-pybind11 python3-numpy pyt
              python3-pytest python3-tqdm python3-matplotlib python3-venv python3-pip
              python3-setuptools python3-wheel)
 r_lean=(r-base-core r-cran-rcpp r-cran-testthat)
-test_lean=("${python_lean[@]}" "${r_lean[@]}")
+# SLURM's daemons and commands (slurm-wlm: slurmctld, slurmd and the client
+# commands) with MUNGE, which authenticates them; GNU parallel; dask's
+# distributed scheduler for Python's executors.
+cluster=(slurm-wlm munge parallel)
+cluster_lean=(python3 python3-dask python3-distributed)
+# netCDF-4: the C library and its headers, ncdump (netcdf-bin), and the
+# readers, without what they recommend (for xarray, a dozen file formats).
+netcdf=("${run[@]}")
+netcdf_lean=(libnetcdf-dev netcdf-bin python3 python3-netcdf4 python3-xarray r-base-core
+             r-cran-ncdf4)
+test+=("${cluster[@]}" "${netcdf[@]}")
+test_lean=("${python_lean[@]}" "${r_lean[@]}" "${cluster_lean[@]}" "${netcdf_lean[@]}")
 
 packages=()
 lean=()
@@ -67,8 +84,17 @@ for purpose in "${@:-test}"; do
       packages+=("${run[@]}")
       lean+=("${r_lean[@]}")
       ;;
+    cluster)
+      packages+=("${cluster[@]}")
+      lean+=("${cluster_lean[@]}")
+      ;;
+    netcdf)
+      packages+=("${netcdf[@]}")
+      lean+=("${netcdf_lean[@]}")
+      ;;
     *)
-      echo "setup.sh: unknown purpose '$purpose' (run, tools, test, bench, web, python or r)" >&2
+      echo "setup.sh: unknown purpose '$purpose' (run, tools, test, bench, web, python, r," \
+        "cluster or netcdf)" >&2
       exit 2
       ;;
   esac

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "quilar/fields.h"
+
 namespace quilar {
 
 // The data of a record: its characters up to the first carriage return or line
@@ -24,12 +26,6 @@ inline constexpr std::size_t kSkippedColumns = 9;
 inline constexpr std::size_t kTextWidth = 12;
 inline constexpr std::size_t kIntegerWidth = 9;
 inline constexpr std::size_t kRealWidth = 7;
-
-enum class FieldStatus {
-  kValue,      // the field gave a value (0 for an empty numeric field)
-  kMalformed,  // the field cannot be read as its kind
-  kEndOfFile,  // a character of code 26 ended the reading like an end of file
-};
 
 using TextValue = std::array<char, kTextWidth>;
 

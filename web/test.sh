@@ -13,8 +13,8 @@
 #   web/test.sh [BUILD_FOLDER]      # default build-web of the checkout
 #
 # The comparisons run the native programs: QUILAR, QUILAR_TABLE and
-# QUILAR_ACCURACY (default build-test/run/quilar, build-test/tools/table/
-# quilar-table and build-test/tools/accuracy/quilar-accuracy).
+# QUILAR_ACCURACY (default build-test/bin/quilar, build-test/bin/quilar-table
+# and build-test/bin/quilar-accuracy).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"

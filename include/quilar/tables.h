@@ -10,24 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "quilar/fields.h"
+
 namespace quilar {
 
-enum class ValueKind { kText, kInteger, kReal };
-
-// A value field's columns, 1-based and inclusive: text 10 to 21, integer 10 to
-// 18, real 10 to 16 (four implied decimals without a decimal point).
-struct FieldColumns {
-  int first = 0;
-  int last = 0;
-};
+// The columns of a value field of the kind (quilar/fields.h).
 FieldColumns ValueField(ValueKind kind);
 
 // "text", "integer", "real": the kind as the tables and tools name it.
 std::string_view ValueKindName(ValueKind kind);
-
-// The key of a record stands in columns 1 to its length; columns up to this one
-// are never read for a value.
-inline constexpr int kLastSkippedColumn = 9;
 
 struct ParameterDescription {
   std::string key;  // exactly as the lookup spells it ("Kd")
@@ -103,5 +94,12 @@ struct StopTexts {
   std::string_view stop_line;  // with its CR LF
 };
 StopTexts ProgramStopTexts();
+
+// All of the above as one JSON document, for the tools written in other
+// languages (quilar-describe json, lib/quilar/quilar_tables.json): the
+// parameters, the parts the column list is built from (scalar columns, element
+// columns, layer blocks), the layer range, the balance differences' rounding
+// bands, the result file's widths and the stop texts.
+std::string TablesJson();
 
 }  // namespace quilar

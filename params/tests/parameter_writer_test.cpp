@@ -1,4 +1,4 @@
-#include "params/parameter_writer.h"
+#include "quilar/parameter_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "params/parameter_set.h"
 
 namespace quilar {
 namespace {

@@ -24,7 +24,7 @@ function program(variable, relative) {
   return file;
 }
 
-export const nativeQuilar = () => program("QUILAR", "run/quilar");
-export const nativeTable = () => program("QUILAR_TABLE", "tools/table/quilar-table");
-export const nativeAccuracy = () => program("QUILAR_ACCURACY", "tools/accuracy/quilar-accuracy");
+export const nativeQuilar = () => program("QUILAR", "bin/quilar");
+export const nativeTable = () => program("QUILAR_TABLE", "bin/quilar-table");
+export const nativeAccuracy = () => program("QUILAR_ACCURACY", "bin/quilar-accuracy");
 export const workload = (name) => path.join(checkout, "bench", "workloads", name, "Quifile.dat");

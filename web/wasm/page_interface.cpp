@@ -26,12 +26,10 @@
 #include <string_view>
 #include <vector>
 
+#include "quilar/accuracy/accuracy_study.h"
+#include "quilar/accuracy/study_text.h"
+#include "quilar/check.h"
 #include "quilar/quilar.h"
-#include "textio/record_text.h"
-#include "tools/accuracy/accuracy_study.h"
-#include "tools/accuracy/study_text.h"
-#include "tools/check/check_run.h"
-#include "tools/check/conventions_text.h"
 #include "web/wasm/json_writer.h"
 #include "web/wasm/table_csv.h"
 
@@ -50,44 +48,6 @@ EM_JS(void, ReportProgress,
           Module["onRunProgress"](passes, time, final_time, HEAPU8.slice(console, console + size));
         }
       });
-
-const char* FateName(quilar::check::Fate fate) {
-  switch (fate) {
-    case quilar::check::Fate::kRead:
-      return "read";
-    case quilar::check::Fate::kNotLookedUp:
-      return "not looked up";
-    case quilar::check::Fate::kNotReached:
-      return "not reached";
-  }
-  return "read";
-}
-
-const char* StatusName(quilar::LookupStatus status) {
-  switch (status) {
-    case quilar::LookupStatus::kFound:
-      return "found";
-    case quilar::LookupStatus::kNotFound:
-      return "not found";
-    case quilar::LookupStatus::kMalformed:
-      return "malformed";
-    case quilar::LookupStatus::kDeviceFailure:
-      return "device failure";
-  }
-  return "not found";
-}
-
-const char* CheckOutcomeName(quilar::check::Outcome outcome) {
-  switch (outcome) {
-    case quilar::check::Outcome::kStarts:
-      return "starts";
-    case quilar::check::Outcome::kFails:
-      return "fails";
-    case quilar::check::Outcome::kStops:
-      return "stops";
-  }
-  return "fails";
-}
 
 void WriteParameterTable(quilar::web::JsonWriter& json) {
   json.BeginArray();
@@ -110,36 +70,35 @@ void WriteParameterTable(quilar::web::JsonWriter& json) {
 // The checker's start-up of the bytes: every parameter as the run reads it,
 // the warnings by line, and how the start-up ends.
 void WriteCheck(std::string_view bytes, quilar::web::JsonWriter& json) {
-  namespace check = quilar::check;
-  check::Check c;
-  check::CheckParameterText(bytes, "Quifile.dat", c, check::Follow::kStartUpOnly);
+  quilar::CheckOptions options;
+  options.follow_step_loop = false;
+  const quilar::CheckSummary c = quilar::CheckParameterText(bytes, "Quifile.dat", options);
   json.BeginObject();
-  json.Key("outcome").Bytes(CheckOutcomeName(c.outcome));
+  json.Key("outcome").Bytes(quilar::CheckOutcomeName(c.outcome));
   json.Key("words").Bytes(c.words);
   json.Key("where").Bytes(c.where);
   json.Key("derived").Boolean(c.derived);
-  json.Key("B").Real(c.state.B);
-  json.Key("DE").Real(c.state.DE);
-  json.Key("INC").Integer(c.state.INC);
-  json.Key("SWC").Integer(c.state.SWC);
+  json.Key("B").Real(c.B);
+  json.Key("DE").Real(c.DE);
+  json.Key("INC").Integer(c.INC);
+  json.Key("SWC").Integer(c.SWC);
   json.Key("parameters").BeginArray();
-  for (const check::LookupRecord& r : c.trace.records()) {
+  for (const quilar::CheckedParameter& r : c.parameters) {
     json.BeginObject();
-    json.Key("key").Bytes(r.parameter->key);
-    json.Key("fate").Bytes(FateName(r.fate));
-    json.Key("status").Bytes(StatusName(r.status));
+    json.Key("key").Bytes(r.key);
+    json.Key("fate").Bytes(quilar::LookupFateName(r.fate));
+    json.Key("status").Bytes(quilar::LookupStatusName(r.status));
     json.Key("line").Integer(r.line);
-    const quilar::FieldColumns field = quilar::ValueColumns(r.parameter->kind);
-    json.Key("field").Bytes(quilar::RecordColumns(r.record, field.first, field.last));
+    json.Key("field").Bytes(r.field);
     json.Key("value");
-    switch (r.parameter->kind) {
-      case quilar::ParameterKind::kText:
-        json.Bytes(std::string_view(r.text.data(), r.text.size()));
+    switch (r.kind) {
+      case quilar::ValueKind::kText:
+        json.Bytes(r.text);
         break;
-      case quilar::ParameterKind::kInteger:
+      case quilar::ValueKind::kInteger:
         json.Integer(r.integer);
         break;
-      case quilar::ParameterKind::kReal:
+      case quilar::ValueKind::kReal:
         json.Real(r.real);
         break;
     }
@@ -147,13 +106,13 @@ void WriteCheck(std::string_view bytes, quilar::web::JsonWriter& json) {
   }
   json.EndArray();
   json.Key("warnings").BeginArray();
-  for (const check::Warning& w : c.warnings) {
+  for (const quilar::CheckWarning& w : c.warnings) {
     json.BeginObject().Key("line").Integer(w.line).Key("text").Bytes(w.text).EndObject();
   }
   json.EndArray();
   json.Key("more_warnings").Integer(static_cast<std::int64_t>(c.more_warnings));
   json.Key("conventions").BeginArray();
-  for (const std::string& line : check::ConventionLines(c.state, c.derived)) json.Bytes(line);
+  for (const std::string& line : c.conventions) json.Bytes(line);
   json.EndArray();
   json.EndObject();
 }
