@@ -92,6 +92,17 @@ std::vector<ColumnDescription> ColumnList(std::int32_t inc, std::int32_t swc) {
   return list;
 }
 
+std::string ShownUnit(std::string_view unit) {
+  std::string shown(unit);
+  for (const UnitSign& sign : kUnitSigns) {
+    for (std::size_t at = shown.find(sign.plain); at != std::string::npos;
+         at = shown.find(sign.plain, at + sign.shown.size())) {
+      shown.replace(at, sign.plain.size(), sign.shown);
+    }
+  }
+  return shown;
+}
+
 StopTexts ProgramStopTexts() {
   return {kCannotOpenText, kMalformedText, kLayersOutOfRangeText, kStopLineText};
 }

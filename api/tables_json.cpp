@@ -100,6 +100,14 @@ std::string TablesJson() {
   out += "  \"balance_rounding\": {\"unit_roundoff\": " + std::string(roundoff) +
          ", \"RATIOA\": " + band(kRatioARoundingBand) +
          ", \"RATIOB\": " + band(kRatioBRoundingBand) + "},\n";
+  out += "  \"unit_signs\": [";
+  first = true;
+  for (const UnitSign& sign : kUnitSigns) {
+    out += std::string(first ? "" : ", ") + "[" + JsonString(sign.plain) + ", " +
+           JsonString(sign.shown) + "]";
+    first = false;
+  }
+  out += "],\n";
   out += "  \"result_file\": {\"label_width\": " + std::to_string(kResultLabelWidth) +
          ", \"field_width\": " + std::to_string(kResultFieldWidth) + "},\n";
   out += "  \"stop_texts\": {\"cannot_open\": " + JsonString(texts.cannot_open) +

@@ -32,12 +32,10 @@ def load():
                         "tools: build or install QUILAR again")
 
 
-# The units as the report shows them: the tables spell them in plain ASCII.
-_PRETTY = (("umol", "µmol"), ("cm2", "cm²"), ("cm3", "cm³"))
-
-
 def pretty_unit(unit):
-    for plain, shown in _PRETTY:
+    """A unit as people read it ("umol/cm3" as "µmol/cm³"), by the program's own
+    replacements (unit_signs)."""
+    for plain, shown in load()["unit_signs"]:
         unit = unit.replace(plain, shown)
     return unit
 

@@ -275,7 +275,10 @@ void FileReplacement::KeepOwnerAndMode() {
   if (fstat(fd_, &now) != 0) return;
   if (now.st_uid != old_uid_ || now.st_gid != old_gid_) {
     // The owner only the superuser may give; the group any member of it.
-    if (fchown(fd_, old_uid_, old_gid_) != 0) fchown(fd_, static_cast<uid_t>(-1), old_gid_);
+    if (fchown(fd_, old_uid_, old_gid_) != 0 &&
+        fchown(fd_, static_cast<uid_t>(-1), old_gid_) != 0) {
+      // Neither may be given: the file keeps the owner and group it was made with.
+    }
     if (fstat(fd_, &now) != 0) return;
   }
   // Set-user and set-group bits only go with the owner and group they had.

@@ -10,7 +10,8 @@
 #   scripts/setup.sh python the Python module quilar, its tests and its example (pybind11,
 #                           numpy, pandas, pytest, tqdm, matplotlib), and pip's offline
 #                           install of it into a venv (venv, pip, setuptools, wheel)
-#   scripts/setup.sh r      the R package quilar and its tests (R, Rcpp, testthat)
+#   scripts/setup.sh r      the R package quilar, its tests and its check (R, Rcpp, testthat,
+#                           codetools)
 #   scripts/setup.sh cluster runs spread over processes and machines, and their
 #                           tests: SLURM (a one-node cluster for the tests: slurmctld,
 #                           slurmd, munge), GNU parallel, dask.distributed
@@ -40,12 +41,13 @@ test+=("${web[@]}")
 # numpy and pandas, its progress bar tqdm, its tests pytest, its example
 # matplotlib; pip builds and installs it into a venv offline with Debian's
 # setuptools and wheel (pip install --no-build-isolation ./python). The R package is
-# built by R CMD INSTALL with Rcpp and tested with testthat. These come without
-# the packages Debian recommends beside them (for R some six hundred).
+# built by R CMD INSTALL with Rcpp and tested with testthat; R CMD check looks
+# at its R code for possible problems with codetools. These come without the
+# packages Debian recommends beside them (for R some six hundred).
 python_lean=(python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pandas
              python3-pytest python3-tqdm python3-matplotlib python3-venv python3-pip
              python3-setuptools python3-wheel)
-r_lean=(r-base-core r-cran-rcpp r-cran-testthat)
+r_lean=(r-base-core r-cran-rcpp r-cran-testthat r-cran-codetools)
 # SLURM's daemons and commands (slurm-wlm: slurmctld, slurmd and the client
 # commands) with MUNGE, which authenticates them; GNU parallel; dask's
 # distributed scheduler for Python's executors.

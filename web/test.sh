@@ -7,8 +7,10 @@
 #      build, and its CSV against quilar-table's;
 #   3. in Debian's chromium, headless: every recorded run through the page's
 #      worker, and a user's path through the page (edit, run, charts,
-#      downloads, a stop, Cancel, the grid's accuracy), with a screenshot kept as an artifact
-#      (build-web/artifacts/page.png).
+#      downloads, a stop, Cancel, the grid's accuracy), a run under way
+#      replaced and cancelled, what the page shows of runs that warn, fail or
+#      record one print time, and files of 200,000 lines and of 5 MB of binary
+#      bytes, with screenshots kept as artifacts (build-web/artifacts/*.png).
 #
 #   web/test.sh [BUILD_FOLDER]      # default build-web of the checkout
 #

@@ -4,7 +4,8 @@
 //   quilar-describe parameters      the parameters, their fields, units and when they are read
 //   quilar-describe columns INC SWC the result columns of a run with INC layers and switch SWC
 //   quilar-describe json            all of it as one JSON document (the parameters, the
-//                                   column list's parts and the stop texts)
+//                                   column list's parts, the signs of the units and the
+//                                   stop texts), in UTF-8
 //
 // Exit status: 0, or 2 for a wrong command line.
 

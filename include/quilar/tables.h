@@ -56,6 +56,19 @@ std::vector<ColumnDescription> ColumnList(std::int32_t inc, std::int32_t swc);
 // "scalar", "element", "layer".
 std::string_view ColumnKindName(ColumnKind kind);
 
+// The units of the tables are spelt in ASCII ("umol/(cm2 s)"); reports and the
+// page show them to people with their signs ("µmol/(cm² s)"), in UTF-8, by
+// these replacements, made in this order.
+struct UnitSign {
+  std::string_view plain;
+  std::string_view shown;
+};
+inline constexpr UnitSign kUnitSigns[] = {
+    {"umol", "\u00b5mol"}, {"cm2", "cm\u00b2"}, {"cm3", "cm\u00b3"}};
+
+// A unit of the tables as people read it.
+std::string ShownUnit(std::string_view unit);
+
 // The balance differences RATIOA = (TOTRT + TOTSL) - TOTALL and RATIOB = TOTTR
 // - growth of TOTRT are 0 in exact arithmetic; what remains is rounding. The
 // largest share of TOTALL that the rounding of double precision can give each,
@@ -99,7 +112,7 @@ StopTexts ProgramStopTexts();
 // languages (quilar-describe json, lib/quilar/quilar_tables.json): the
 // parameters, the parts the column list is built from (scalar columns, element
 // columns, layer blocks), the layer range, the balance differences' rounding
-// bands, the result file's widths and the stop texts.
+// bands, the signs of the units, the result file's widths and the stop texts.
 std::string TablesJson();
 
 }  // namespace quilar

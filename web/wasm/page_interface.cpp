@@ -58,7 +58,7 @@ void WriteParameterTable(quilar::web::JsonWriter& json) {
     json.Key("first").Integer(p.field.first);
     json.Key("last").Integer(p.field.last);
     json.Key("meaning").Bytes(p.meaning);
-    json.Key("unit").Bytes(p.unit);
+    json.Key("unit").Text(quilar::ShownUnit(p.unit));
     json.Key("block").Integer(p.block);
     json.Key("read_when").Bytes(p.read_when);
     json.Key("labels").Bytes(p.labels);
@@ -209,6 +209,34 @@ class WorkingFolder {
   std::string path_;
 };
 
+// The run's warnings: what the program says after "quilar: warning: " about
+// a run that ended but whose results cannot be trusted. The core library is
+// to give them with the run (mistyped keys, impossible values, pools below
+// zero), and they are to be taken from there; until then this is the one
+// place that makes them, from the run's console: the count of its reports of
+// pools below zero ("ERROR  " lines, whose fourth item is TIMED).
+std::vector<std::string> RunWarnings(std::string_view console) {
+  std::int64_t reports = 0;
+  std::string_view first_time;
+  for (std::size_t at = 0; at < console.size();) {
+    std::size_t end = console.find('\n', at);
+    if (end == std::string_view::npos) end = console.size();
+    std::string_view line = console.substr(at, end - at);
+    at = end + 1;
+    if (!line.starts_with("ERROR  ") || ++reports > 1) continue;
+    // "ERROR  XR for L=         10   1.157407407407407E-003      100.0...": the
+    // last two items are TIMED and DELT.
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    line = line.substr(0, line.find_last_of(' ') + 1);
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    first_time = line.substr(line.find_last_of(' ') + 1);
+  }
+  if (reports == 0) return {};
+  return {std::to_string(reports) + (reports == 1 ? " report" : " reports") +
+          " of pools below zero from TIMED " + std::string(first_time) +
+          ": the results are not physical"};
+}
+
 void WriteRun(const RunRequest& request, quilar::web::JsonWriter& json, Reply& reply) {
   WorkingFolder folder;
   quilar::RunOptions options;
@@ -282,6 +310,9 @@ void WriteRun(const RunRequest& request, quilar::web::JsonWriter& json, Reply& r
   json.Key("key").Bytes(run.key);
   json.Key("line").Integer(run.line);
   json.Key("console").Bytes(console);
+  json.Key("warnings").BeginArray();
+  for (const std::string& warning : RunWarnings(console)) json.Bytes(warning);
+  json.EndArray();
   json.Key("stderr").Bytes(standard_error);
   json.Key("write_failure").Bytes(write_failure);
   json.Key("seconds").Real(seconds);
@@ -318,7 +349,7 @@ void WriteRun(const RunRequest& request, quilar::web::JsonWriter& json, Reply& r
     json.Key("variable").Bytes(column.variable);
     json.Key("index").Integer(column.index);
     json.Key("kind").Bytes(quilar::ColumnKindName(column.kind));
-    json.Key("unit").Bytes(column.unit);
+    json.Key("unit").Text(quilar::ShownUnit(column.unit));
     json.Key("meaning").Bytes(column.meaning);
     json.EndObject();
   }
