@@ -494,9 +494,8 @@ std::optional<Setting> NearestSetting(const Setting& given, const FieldText& ref
   if (!refused.has_below && !refused.has_above) return std::nullopt;
   bool take_below = refused.has_below;
   if (refused.has_below && refused.has_above) {
-    // Both neighbours of a finite real; halfway, the one nearer zero.
-    const int side = NearerSide(given.real, refused.below, refused.above);
-    take_below = side < 0 || (side == 0 && given.real > 0.0);
+    // Both neighbours of a finite real; halfway, the one below.
+    take_below = NearerSide(given.real, refused.below, refused.above) <= 0;
   }
   const double nearest = take_below ? refused.below : refused.above;
   if (given.kind == ParameterKind::kInteger) {

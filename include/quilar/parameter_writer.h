@@ -81,7 +81,7 @@ FieldText SettingFieldText(const Setting& setting);
 enum class SettingFit {
   kExact,    // refused, with the nearest values that fit (FieldText's below and above)
   kNearest,  // the nearest value that fits is written instead and the outcome
-             // says so; halfway between two, the one nearer zero. A value with no
+             // says so; halfway between two, the one below. A value with no
              // neighbour that fits (a NaN, a text) is refused as with kExact.
 };
 

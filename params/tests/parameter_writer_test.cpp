@@ -488,9 +488,9 @@ TEST(SetParameters, NearestWritesTheNearestValueThatFitsAndSaysSo) {
        "1.2346e-7 (\"12346-7\"), was written"},
       {RealSetting("IMAX", -1.23456e-7), -1.235e-7, "IMAX     -1235-6", nullptr},
       {RealSetting("IMAX", 1234567.0), 1234600.0, "IMAX     12346E6", nullptr},
-      // Halfway between two values that fit: the one nearer zero.
+      // Halfway between two values that fit: the one below.
       {RealSetting("IMAX", 1234550.0), 1234500.0, "IMAX     12345E6", nullptr},
-      {RealSetting("IMAX", -1234500.0), -1234000.0, "IMAX     -1234E7", nullptr},
+      {RealSetting("IMAX", -1234500.0), -1235000.0, "IMAX     -1235E7", nullptr},
       {RealSetting("IMAX", kInf), 1.79e308, "IMAX     179E310", nullptr},
       {RealSetting("IMAX", 6e-7), 6e-7, "IMAX     6.E-7", ""},
       {IntegerSetting("INC", std::int64_t{1} << 40), 2147483647.0, "INC      #7FFFFFFF",

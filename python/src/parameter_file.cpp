@@ -168,7 +168,8 @@ void WriteFile(const py::object& path, const py::bytes& bytes) {
     outcome = ReplaceFileContent(name, content);
   }
   if (!outcome.ok) {
-    RaiseFileError(outcome.error, FileFailureText(outcome.operation, "", name, outcome.error));
+    RaiseFileError(outcome.error,
+                   FileFailureText(outcome.operation, "parameter file ", name, outcome.error));
   }
 }
 

@@ -168,8 +168,8 @@ def test_write_replaces_the_file_whole_or_leaves_the_old_one(tmp_path):
     done = subprocess.run([sys.executable, "-c", FULL_DISK_WRITE, EXAMPLE, str(target)],
                           capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
-    assert done.stdout == (f"{errno.EFBIG} [Errno {errno.EFBIG}] cannot write '{target}': "
-                           "File too large\n")
+    assert done.stdout == (f"{errno.EFBIG} [Errno {errno.EFBIG}] cannot write parameter file "
+                           f"'{target}': File too large\n")
     assert target.read_bytes() == read(EXAMPLE)
     assert os.listdir(tmp_path) == ["Quifile.dat"]
     with pytest.raises(OSError) as raised:
