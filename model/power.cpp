@@ -259,7 +259,8 @@ double Power(double x, double y) {
     if (y_out_of_range()) {
       // y is not odd here, so the sign is +.
       if (ix == kOneBits) return 1.0;
-      // |y| < 2^-65: x^y rounds to 1 + y log x.
+      // |y| < 2^-65: x^y = 1 + y log x rounds to 1, given as 1 + y or 1 - y
+      // after the sign of y log x.
       if ((top_y & 0x7ff) < 0x3be) return ix > kOneBits ? 1.0 + y : 1.0 - y;
       // |y| >= 2^63: every result overflows or underflows.
       return (ix > kOneBits) == (top_y < 0x800) ? Overflow(0) : Underflow(0);
