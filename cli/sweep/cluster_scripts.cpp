@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 
 namespace quilar::sweep {
@@ -53,6 +54,11 @@ std::string TaskCommand(const SweepOptions& o, const std::string& program,
   for (const std::string& keep : o.keep) command += " --keep " + ShellWord(keep);
   if (!o.times.empty()) command += " --times " + ShellWord(o.times_text);
   if (o.result_files) command += " --result-files";
+  if (o.save_every != kSaveSeconds) {
+    char seconds[32];
+    const auto written = std::to_chars(seconds, seconds + sizeof seconds, o.save_every);
+    command += " --save-every " + std::string(seconds, written.ptr);
+  }
   if (o.strict) command += " --strict";
   return command;
 }

@@ -29,6 +29,8 @@ const char* const kUsage =
     "                     linear in TIME between print times; default: every print time\n"
     "  --result-files     also keep each run's folder run-N with its parameter file,\n"
     "                     console and result file\n"
+    "  --save-every S     put the runs made so far on the disk every S seconds\n"
+    "                     (default 30): what a sweep killed outright loses\n"
     "  --strict           refuse rows whose keys the run does not read; a run with\n"
     "                     warnings counts as failed\n"
     "  --emit slurm|parallel  write a SLURM job array (slurm-array.sh) or a GNU parallel\n"
@@ -123,6 +125,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       if (argument == "--jobs") o.jobs = n;
       if (argument == "--tasks") o.tasks = n;
       if (argument == "--cpus-per-task") o.cpus_per_task = *n;
+    } else if (argument == "--save-every") {
+      const std::optional<std::string> text = value();
+      double seconds = 0.0;
+      const auto [end, error] =
+          text ? std::from_chars(text->data(), text->data() + text->size(), seconds)
+               : std::from_chars_result{nullptr, std::errc::invalid_argument};
+      if (!text || error != std::errc() || end != text->data() + text->size() || !(seconds > 0.0) ||
+          !std::isfinite(seconds)) {
+        return fail("--save-every takes a number of seconds above 0");
+      }
+      o.save_every = seconds;
     } else if (argument == "--keep") {
       const std::optional<std::string> text = value();
       if (!text || text->empty()) return fail("--keep takes a column's name, Q(*) or *");
@@ -169,6 +182,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       if (!k || !n || *k > *n) return fail("--task takes K/COUNT, as the emitted files give it");
       o.task = *k;
       o.task_count = *n;
+    } else if (argument == "--quilar") {
+      return fail(
+          "--quilar is no longer taken: quilar-sweep makes every run with quilar's own code in "
+          "its threads (to run another build of quilar, run that build's quilar-sweep)");
     } else if (argument.size() > 1 && argument[0] == '-') {
       return fail("unknown option " + arguments[i]);
     } else {
@@ -187,6 +204,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     return fail("--slurm-option goes with --emit slurm");
   }
   if (o.tasks && o.emit == Emit::kNone) return fail("--tasks goes with --emit");
+  if (o.cpus_per_task != 1 && o.emit == Emit::kNone) {
+    return fail("--cpus-per-task goes with --emit");
+  }
   if (o.emit != Emit::kNone && o.task != 0) return fail("--task is a task's own: not with --emit");
   o.base = positional[0];
   o.table = positional[1];

@@ -13,15 +13,18 @@ enum class Emit { kNone, kSlurm, kParallel };
 // default MaxArraySize is 1001, so an array of 1 to 1000 stays within it.
 inline constexpr unsigned kMostJobs = 1024;
 inline constexpr unsigned kMostTasks = 1000;
+// How often the runs made so far are put on the disk, by default.
+inline constexpr double kSaveSeconds = 30.0;
 
 struct SweepOptions {
   std::string base;
   std::string table;
   std::string outdir;
-  std::optional<unsigned> jobs;   // runs at a time; with --emit slurm, tasks at a time
-  std::vector<std::string> keep;  // none: every scalar column
-  std::vector<double> times;      // none: every print time
-  std::string times_text;         // the chosen times in seconds, as the store records them
+  std::optional<unsigned> jobs;      // runs at a time; with --emit slurm, tasks at a time
+  std::vector<std::string> keep;     // none: every scalar column
+  std::vector<double> times;         // none: every print time
+  std::string times_text;            // the chosen times in seconds, as the store records them
+  double save_every = kSaveSeconds;  // seconds between the parts put on the disk
   bool result_files = false;
   bool strict = false;
   Emit emit = Emit::kNone;

@@ -170,6 +170,13 @@ int Sweep(const SweepOptions& options, const std::vector<std::string>& command_l
     if (!resumed->refusals.empty()) return Refuse(resumed->refusals);
   }
   const SweepPlan* plan = all_waiting ? &*whole_plan : resumed ? &*resumed : nullptr;
+  if (!all_waiting) {
+    const std::int64_t shown = range.last - range.first + 1;
+    std::printf("%lld of %lld runs had finished; %lld left to run\n",
+                static_cast<long long>(shown - static_cast<std::int64_t>(waiting.size())),
+                static_cast<long long>(shown), static_cast<long long>(waiting.size()));
+    std::fflush(stdout);
+  }
   // Every row's result file's name, by the table's row, for the summary.
   std::vector<std::string> names_by_row;
   if (options.result_files && !task) names_by_row = result_names;

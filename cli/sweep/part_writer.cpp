@@ -18,7 +18,7 @@ std::string RowText(std::int64_t row, std::int64_t rows) {
 
 PartWriter::PartWriter(const Folder& outdir, const StoreLayout& layout,
                        const StoreIdentity& identity, const SweptValues& swept, std::int64_t rows,
-                       std::int64_t runs, bool whole, bool sync_first)
+                       std::int64_t runs, bool whole, bool sync_first, double save_every)
     : outdir_(outdir),
       layout_(layout),
       identity_(identity),
@@ -26,11 +26,12 @@ PartWriter::PartWriter(const Folder& outdir, const StoreLayout& layout,
       rows_(rows),
       runs_(runs),
       whole_(whole),
-      sync_first_(sync_first) {}
+      sync_first_(sync_first),
+      save_every_(save_every) {}
 
 bool PartWriter::Add(StoreRun run, std::string& message) {
   if (open_ && std::chrono::duration<double>(std::chrono::steady_clock::now() - opened_).count() >
-                   kPartSeconds) {
+                   save_every_) {
     if (!Close(message)) return false;
   }
   if (!open_) {

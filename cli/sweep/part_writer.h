@@ -2,11 +2,10 @@
 // The runs a sweep makes here, or a task of an emitted sweep makes, go into
 // parts of the store (OUTDIR/parts/part-FIRST-LAST.nc, FIRST and LAST its
 // first and last rows), each written as the runs finish and given its name
-// when complete: a part is closed at the latest every kPartSeconds, so that a
-// sweep killed outright (kill -9, a lost machine) loses at most that much of
-// its work. Only finished runs go into a part. A sweep whose one part holds
-// every row of the table, all finished, names it sweep.nc at once: nothing is
-// left to merge.
+// when complete: a part is closed at the latest every `save_every` seconds
+// (--save-every), so that a sweep killed outright (kill -9, a lost machine)
+// loses at most that much of its work. Only finished runs go into a part. A sweep whose one part
+// holds every row of the table, all finished, names it sweep.nc at once: nothing is left to merge.
 
 #include <chrono>
 #include <cstdint>
@@ -17,8 +16,6 @@
 
 namespace quilar::sweep {
 
-inline constexpr double kPartSeconds = 30.0;
-
 class PartWriter {
  public:
   // `whole`: this sweep runs every row of the table and the folder holds no
@@ -27,7 +24,7 @@ class PartWriter {
   // `runs`: the runs to come.
   PartWriter(const Folder& outdir, const StoreLayout& layout, const StoreIdentity& identity,
              const SweptValues& swept, std::int64_t rows, std::int64_t runs, bool whole,
-             bool sync_first);
+             bool sync_first, double save_every);
 
   bool Add(StoreRun run, std::string& message);
   // Closes the part under way.
@@ -48,6 +45,7 @@ class PartWriter {
   std::int64_t runs_;
   bool whole_;
   bool sync_first_;
+  double save_every_;
   bool open_ = false;
   bool wrote_store_ = false;
   int written_ = 0;

@@ -43,7 +43,8 @@ SweepPlan PlanRows(const std::string& base, const SweepTable& table, std::vector
                    const SweepOptions& options) {
   Ensemble ensemble;
   ensemble.base = base;
-  ensemble.name = options.base;
+  // A run's messages name its file as quilar run in the row's folder would.
+  ensemble.name = "Quifile.dat";
   ensemble.keep = KeptNames(options);
   ensemble.times = options.times;
   // The runs need no result file's name unless their files are kept: FILE

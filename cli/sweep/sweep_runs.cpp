@@ -50,7 +50,8 @@ RunsOutcome RunRows(const RunsInput& in) {
   RunsOutcome outcome;
   const SweepPlan& plan = *in.plan;
   PartWriter parts(*in.outdir, *in.layout, *in.identity, *in.swept, in.table_rows,
-                   static_cast<std::int64_t>(plan.rows.size()), in.whole, in.options->result_files);
+                   static_cast<std::int64_t>(plan.rows.size()), in.whole, in.options->result_files,
+                   in.options->save_every);
   std::optional<ProgressBar> bar;
   bar.emplace(in.shown_rows, in.finished_before, in.failed_before);
 
