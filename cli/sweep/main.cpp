@@ -301,13 +301,26 @@ int Main(int argc, char** argv) {
 }  // namespace
 }  // namespace quilar::sweep
 
+// The end of the program, without the handlers that libraries register for
+// it: HDF5's would close again a file whose writing failed (and was removed),
+// and end the process by a fault instead of the exit status. Every file of
+// the sweep has been closed and put in place, or removed, by then.
+[[noreturn]] void End(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(status);
+}
+
 int main(int argc, char** argv) {
   try {
-    return quilar::sweep::Main(argc, argv);
+    End(quilar::sweep::Main(argc, argv));
   } catch (const std::bad_alloc&) {
     std::fputs("quilar-sweep: out of memory\n", stderr);
   } catch (const std::system_error& error) {
-    std::fprintf(stderr, "quilar-sweep: %s\n", error.what());
+    // Threads that cannot be started: too many --jobs for the system's limits.
+    std::fprintf(stderr,
+                 "quilar-sweep: cannot start the threads of the runs (%s); give fewer --jobs\n",
+                 error.what());
   }
-  return 2;
+  End(2);
 }

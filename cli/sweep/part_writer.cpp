@@ -29,6 +29,11 @@ PartWriter::PartWriter(const Folder& outdir, const StoreLayout& layout,
       sync_first_(sync_first),
       save_every_(save_every) {}
 
+PartWriter::~PartWriter() {
+  if (writer_) writer_->Abandon();
+  if (parts_) unlinkat(outdir_.fd(), kPartsFolder, AT_REMOVEDIR);  // only when empty
+}
+
 bool PartWriter::Add(StoreRun run, std::string& message) {
   if (open_ && std::chrono::duration<double>(std::chrono::steady_clock::now() - opened_).count() >
                    save_every_) {
@@ -61,10 +66,7 @@ bool PartWriter::Close(std::string& message) {
   if (whole_ && written_ == 0 && writer.first_row() == 1 && writer.runs() == rows_ &&
       writer.finished() == rows_) {
     wrote_store_ = true;
-    if (!writer.Finish(outdir_, kStoreFile, message)) return false;
-    // The folder of the parts served for the temporary file alone.
-    unlinkat(outdir_.fd(), kPartsFolder, AT_REMOVEDIR);
-    return true;
+    return writer.Finish(outdir_, kStoreFile, message);
   }
   ++written_;
   std::string name =

@@ -25,6 +25,10 @@ class PartWriter {
   PartWriter(const Folder& outdir, const StoreLayout& layout, const StoreIdentity& identity,
              const SweptValues& swept, std::int64_t rows, std::int64_t runs, bool whole,
              bool sync_first, double save_every);
+  // A part under way is removed; a folder of parts left empty too.
+  ~PartWriter();
+  PartWriter(const PartWriter&) = delete;
+  PartWriter& operator=(const PartWriter&) = delete;
 
   bool Add(StoreRun run, std::string& message);
   // Closes the part under way.
