@@ -240,6 +240,31 @@ class Out(Case):
             self.assert_one_line(done, 1, reason)
         self.assertEqual(self.entries(), [])
 
+    def test_a_flagged_out_fails_before_the_result_file_is_read(self):
+        # An immutable or append-only page is not renamed over, and an
+        # append-only folder gives no name up: said before the file is read.
+        os.mkdir(self.path("out"))
+        with open(self.path("out", "r.html"), "wb") as f:
+            f.write(OLD)
+        for flagged, flag, out in (("r.html", "i", "r.html"), ("r.html", "a", "r.html"),
+                                   (".", "a", "new.html")):
+            with self.subTest(flagged=flagged, flag=flag):
+                target = self.path("out", flagged)
+                try:
+                    if subprocess.run(["chattr", "+" + flag, target]).returncode != 0:
+                        self.skipTest("chattr cannot set flags here (it needs the superuser "
+                                      "and a file system that keeps them)")
+                except FileNotFoundError:
+                    self.skipTest("no chattr")
+                try:
+                    done = report(EXAMPLE, "--out", self.path("out", out))
+                finally:
+                    subprocess.run(["chattr", "-" + flag, target])
+                self.assert_one_line(done, 1, "cannot rename", "Operation not permitted")
+                self.assertEqual(self.entries("out"), ["r.html"])
+                with open(self.path("out", "r.html"), "rb") as f:
+                    self.assertEqual(f.read(), OLD)
+
 
 # Loads quilar-report as a module, makes its page writer meet a signal at one
 # moment, and runs its main: the handler must take the temporary file away.
