@@ -255,6 +255,12 @@ class ExitStatus(Case):
         done = table(self.folder)
         self.assert_one_line(done, 2, "is not a result file")
 
+    def test_a_fifo_is_refused_without_waiting_for_a_writer(self):
+        fifo = self.path("fifo.r")
+        os.mkfifo(fifo)
+        done = table(fifo, timeout=10)
+        self.assert_one_line(done, 2, "is not a result file", "not a regular file")
+
     def test_a_reader_that_stops_early_ends_it_quietly(self):
         # As cat or sort would: by SIGPIPE, which the shell shows as 141.
         pipe = subprocess.Popen([TABLE, self.result, "--long"], stdout=subprocess.PIPE,

@@ -133,6 +133,13 @@ class MissingThings(Case):
         self.assert_one_line(done, 1, "cannot open", "gone.r", "No such file or directory")
         self.assertEqual(self.entries(), [])
 
+    def test_a_fifo_is_refused_without_waiting_for_a_writer(self):
+        fifo = self.path("fifo.r")
+        os.mkfifo(fifo)
+        done = report(fifo, "--out", self.path("r.html"), timeout=20)
+        self.assert_one_line(done, 2, "is not a result file", "not a regular file")
+        self.assertEqual(self.entries(), ["fifo.r"])
+
     def test_matplotlib_missing(self):
         fake = self.path("no-matplotlib", "matplotlib")
         os.makedirs(fake)
