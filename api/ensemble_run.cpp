@@ -38,7 +38,8 @@ class EnsembleRunner {
         slots_(window),
         workers_left_(threads) {
     for (std::size_t i = window; i > 0; --i) free_slots_.push_back(i - 1);
-    run_options_.console = [](std::string_view) {};
+    // The console is kept only with the whole run.
+    if (!options.keep_results) run_options_.console = [](std::string_view) {};
     run_options_.cancel = &stop_runs_;
     run_options_.result_name = plan.ensemble.result_name;
     run_options_.arithmetic = options.arithmetic;
@@ -246,6 +247,7 @@ class EnsembleRunner {
       // the caller's is.
       const FloatingPointEnvironment environment;
       KeepValues(Store(result.table).table, *layout, ensemble.times, scratch, record);
+      if (options_.file_numbers) KeepFileNumbers(record);
     } else {
       KeepNoValues(plan_.names.size(), record);
     }

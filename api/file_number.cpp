@@ -1,6 +1,8 @@
 #include "quilar/file_number.h"
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
 
 #include "textio/output_fields.h"
 
@@ -22,6 +24,17 @@ double FileNumber(float value) {
   double number = 0.0;
   std::from_chars(text, written.ptr, number);
   return number;
+}
+
+void FileNumbers(std::span<const float> values, std::span<double> numbers) {
+  std::uint32_t before = 0;
+  double number = 0.0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const auto bits = std::bit_cast<std::uint32_t>(values[i]);
+    if (i == 0 || bits != before) number = FileNumber(values[i]);
+    before = bits;
+    numbers[i] = number;
+  }
 }
 
 }  // namespace quilar

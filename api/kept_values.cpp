@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace quilar::detail {
 namespace {
@@ -44,6 +45,7 @@ void KeepValues(const ResultTable& table, const ColumnLayout& layout,
   const std::int32_t rows = RowCount(table);
   run.widths.clear();
   run.values.clear();
+  run.numbers.clear();
   run.times.clear();
   std::size_t count = 0;
   for (const std::vector<std::int32_t>& columns : layout.columns) {
@@ -73,10 +75,41 @@ void KeepValues(const ResultTable& table, const ColumnLayout& layout,
   }
 }
 
+void KeepFileNumbers(EnsembleRun& run) {
+  run.numbers.resize(run.values.size());
+  FileNumbers(run.values, run.numbers);
+}
+
 void KeepNoValues(std::size_t outputs, EnsembleRun& run) {
   run.times.clear();
   run.values.clear();
+  run.numbers.clear();
   run.widths.assign(outputs, 0);
 }
 
 }  // namespace quilar::detail
+
+namespace quilar {
+namespace {
+
+// Where output k's values begin, and how many it has.
+std::pair<std::size_t, std::size_t> Extent(const EnsembleRun& run, std::size_t k) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < k; ++i) start += static_cast<std::size_t>(run.widths.at(i));
+  return {start * run.times.size(), static_cast<std::size_t>(run.widths.at(k)) * run.times.size()};
+}
+
+}  // namespace
+
+std::span<const float> EnsembleRun::Values(std::size_t k) const {
+  const auto [start, count] = Extent(*this, k);
+  return std::span<const float>(values).subspan(start, count);
+}
+
+std::span<const double> EnsembleRun::Numbers(std::size_t k) const {
+  const auto [start, count] = Extent(*this, k);
+  if (numbers.size() != values.size()) return {};
+  return std::span<const double>(numbers).subspan(start, count);
+}
+
+}  // namespace quilar

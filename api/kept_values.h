@@ -30,6 +30,9 @@ struct KeepScratch {
 void KeepValues(const ResultTable& table, const ColumnLayout& layout,
                 std::span<const double> chosen, KeepScratch& scratch, EnsembleRun& run);
 
+// run.numbers: FileNumber of each of run.values.
+void KeepFileNumbers(EnsembleRun& run);
+
 // No values: a run that did not end normally (every width 0).
 void KeepNoValues(std::size_t outputs, EnsembleRun& run);
 

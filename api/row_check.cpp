@@ -124,7 +124,9 @@ RowCheck CheckRow(const Ensemble& ensemble, const BaseReading& base, std::size_t
   // problem of the row is told at once.
   ParameterFileEdit edit = SetParameters(base.bytes, settings);
   for (const SettingOutcome& outcome : edit.settings) {
-    if (!outcome.ok) check.refusals.push_back(RowRefusal(row, outcome.key, outcome.message, true));
+    if (outcome.ok) continue;
+    check.refusals.push_back(RowRefusal(row, outcome.key, outcome.message, true));
+    check.refusals.back().field = outcome.field;
   }
   if (!check.refusals.empty()) return check;
 

@@ -48,7 +48,7 @@ std::vector<float> Table::column(std::int32_t c) const {
 std::vector<double> Table::file_column(std::int32_t c) const {
   const std::vector<float> values = column(c);
   std::vector<double> numbers(values.size());
-  std::transform(values.begin(), values.end(), numbers.begin(), FileNumber);
+  FileNumbers(values, numbers);
   return numbers;
 }
 

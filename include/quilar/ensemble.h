@@ -132,6 +132,9 @@ struct EnsembleRefusal {
   std::string key;        // the parameter key concerned, or the kept output; "" for none
   std::string message;    // what is wrong, in the writer's and the lookups' words
   std::string text;       // all in one line: "row 3, key IMAX: ..." (rows counted from 1)
+  // For a value its field cannot hold, the writer's answer with the nearest
+  // values that fit (FieldText::has_below, below, below_text, ...).
+  FieldText field;
 };
 
 // A kept output, as every record gives it.
@@ -224,8 +227,14 @@ struct EnsembleRun {
   // time widths[k] values. FileNumber(v) is the double its E15.7 field reads as.
   std::vector<float> values;
 
+  // With EnsembleOptions::file_numbers: FileNumber of each value, in the
+  // same order, made by the thread that made the run.
+  std::vector<double> numbers;
+
   // The values of kept output k: times.size() x widths[k], time-major.
   std::span<const float> Values(std::size_t k) const;
+  // Their file numbers (with EnsembleOptions::file_numbers; else none).
+  std::span<const double> Numbers(std::size_t k) const;
 
   // The whole run (its table, console and result file), when
   // EnsembleOptions::keep_results is set; the consumer may keep it.
@@ -266,8 +275,11 @@ struct EnsembleOptions {
   // Set it from any thread: the runs under way end (kCancelled) within a pass
   // and are delivered as such; rows not yet started are not run.
   const std::atomic<bool>* cancel = nullptr;
-  // Each record also holds its whole RunResult.
+  // Each record also holds its whole RunResult, its console included (else
+  // the console goes nowhere).
   bool keep_results = false;
+  // Each record also holds the file number of every value (EnsembleRun::numbers).
+  bool file_numbers = false;
   Arithmetic arithmetic = Arithmetic::kAutomatic;
   VectorWidth vectors = VectorWidth::kAutomatic;
 };

@@ -29,6 +29,10 @@ void BindParameterFile(py::module_& m);
 // accuracy(): quilar-accuracy's study of a parameter file (accuracy_study.cpp).
 void BindAccuracyStudy(py::module_& m);
 
+// sweep(): the rows of a table planned and run on the library's ensemble,
+// their kept outputs as arrays (ensemble_calls.cpp).
+void BindEnsemble(py::module_& m);
+
 // Columns as dicts: label, name, variable, index, kind ("scalar", "element",
 // "layer"), unit, meaning (program_tables.cpp).
 py::list ColumnDicts(const std::vector<ColumnDescription>& columns);

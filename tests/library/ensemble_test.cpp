@@ -143,7 +143,25 @@ TEST(Ensemble, EveryValueIsTheProgramsForTheRowsFile) {
   EXPECT_EQ("umol/cm3", plan.kept()[40].unit);
   EXPECT_EQ(25, plan.most_layers());
 
-  const std::vector<Kept> records = RunAll(plan, {});
+  std::vector<Kept> records;
+  EnsembleOptions options;
+  options.file_numbers = true;
+  RunEnsemble(plan, options, [&](const EnsembleRun& run) {
+    records.push_back(Copy(run));
+    // Output by output, as the layout tells, with each value's file number.
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < plan.kept().size(); ++k) {
+      const std::span<const float> values = run.Values(k);
+      const std::span<const double> numbers = run.Numbers(k);
+      ASSERT_EQ(run.times.size() * static_cast<std::size_t>(run.widths[k]), values.size());
+      ASSERT_EQ(values.size(), numbers.size());
+      for (std::size_t i = 0; i < values.size(); ++i, ++at) {
+        EXPECT_EQ(&run.values[at], &values[i]);
+        EXPECT_EQ(FileNumber(values[i]), numbers[i]);
+      }
+    }
+    EXPECT_EQ(run.values.size(), at);
+  });
   ASSERT_EQ(e.rows.size(), records.size());
   for (std::size_t row = 0; row < e.rows.size(); ++row) {
     SCOPED_TRACE("row " + std::to_string(row + 1));
@@ -264,6 +282,12 @@ TEST(Ensemble, RowsThatCannotBeWrittenAreRefusedBeforeAnythingRuns) {
   };
   told(1, "row 2, key IMAX: 1.23456e-7 cannot be written in the 7 columns");
   told(1, "the nearest values that fit are 1.2345e-7");
+  for (const EnsembleRefusal& refusal : plan.refusals()) {
+    if (refusal.row != 1) continue;
+    EXPECT_TRUE(refusal.field.has_below);
+    EXPECT_EQ(1.2345e-7, refusal.field.below);
+    EXPECT_EQ("12346-7", refusal.field.above_text);
+  }
   told(2, "row 3, key KM:");
   told(2, "row 3, key INC:");
   EXPECT_EQ(2U, by_row[2].size());
