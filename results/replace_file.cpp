@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "quilar/file_replacement.h"
+#include "quilar/write_all.h"
 
 namespace quilar {
 namespace {
@@ -356,6 +357,15 @@ void FileReplacement::Abandon() noexcept {
   folder_ = -1;
   kind_ = Kind::kNone;
   replacing_ = false;
+}
+
+ReplaceOutcome ReplaceFileContent(const std::string& path, std::string_view bytes,
+                                  TemporaryFileWatch* watch) {
+  FileReplacement replacement(watch);
+  const ReplaceOutcome begun = replacement.Begin(path);
+  if (!begun.ok) return begun;
+  if (int error = 0; !WriteAll(replacement.fd(), bytes, error)) return Failed("write", error);
+  return replacement.Commit();
 }
 
 ReplaceOutcome CheckReplaceable(const std::string& path) {

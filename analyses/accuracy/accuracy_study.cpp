@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <exception>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -54,35 +55,82 @@ class Scheduler {
                              : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   }
 
+  // Runs the study. What a run's thread or this one throws (out of memory, a
+  // thread that cannot be started, the caller's progress function) starts no
+  // further run; once the runs under way have ended it reaches the caller.
   void RunAll() {
     std::unique_lock<std::mutex> lock(mutex_);
+    try {
+      StartAndWait(lock);
+    } catch (...) {
+      if (!failure_) failure_ = std::current_exception();
+    }
+    changed_.wait(lock, [this] { return running_ == 0; });
+    lock.unlock();
+    for (std::thread& t : threads_) t.join();
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  void StartAndWait(std::unique_lock<std::mutex>& lock) {
     for (;;) {
-      for (std::size_t i = 0; i < study_.runs.size() && running_ < jobs_; ++i) {
+      for (std::size_t i = 0; i < study_.runs.size() && running_ < jobs_ && !failure_; ++i) {
         StudyRun& run = study_.runs[i];
         if (run.state != RunState::kWaiting || !Decide(i)) continue;
         run.state = RunState::kRunning;
         ++running_;
-        Report(lock, true);
+        // A run that fails to start is no longer under way.
+        const auto not_started = [&] {
+          run.state = RunState::kNotRun;
+          --running_;
+        };
         if (jobs_ == 1) {
           // In the caller's thread: a build without threads (WebAssembly
           // without workers) runs the study one run at a time.
+          try {
+            Report(lock, true);
+          } catch (...) {
+            not_started();
+            throw;
+          }
           lock.unlock();
           Execute(i);
           lock.lock();
         } else {
-          threads_.emplace_back([this, i] { Execute(i); });
+          try {
+            threads_.emplace_back([this, i] { Execute(i); });
+          } catch (...) {
+            not_started();
+            throw;
+          }
+          Report(lock, true);
         }
       }
+      if (failure_) return;
       const bool waiting = std::any_of(study_.runs.begin(), study_.runs.end(),
                                        [](const auto& r) { return r.state == RunState::kWaiting; });
-      if (running_ == 0 && !waiting) break;
+      if (running_ == 0 && !waiting) return;
       changed_.wait(lock);
     }
-    lock.unlock();
-    for (std::thread& t : threads_) t.join();
   }
 
- private:
+  // Runs study_.runs[i]; what the run throws is kept for the caller and ends
+  // the study (nothing here allocates, so that out of memory gets this far).
+  void Execute(std::size_t i) noexcept {
+    try {
+      ExecuteRun(i);
+    } catch (...) {
+      std::lock_guard<std::mutex> guard(mutex_);
+      if (!failure_) failure_ = std::current_exception();
+      StudyRun& run = study_.runs[i];
+      if (run.state == RunState::kRunning) {
+        run.state = RunState::kNotRun;
+        --running_;
+      }
+      changed_.notify_all();
+    }
+  }
+
   bool Cancelled() const {
     return options_.cancel != nullptr && options_.cancel->load(std::memory_order_relaxed);
   }
@@ -191,7 +239,7 @@ class Scheduler {
   }
 
   // Runs study_.runs[i] in this thread, the console going nowhere.
-  void Execute(std::size_t i) {
+  void ExecuteRun(std::size_t i) {
     std::string bytes;
     std::int32_t layers = 0;
     {
@@ -260,6 +308,7 @@ class Scheduler {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::thread> threads_;
+  std::exception_ptr failure_;  // the first thing a run or the scheduling threw
   Clock::time_point last_report_{};
 };
 

@@ -77,7 +77,7 @@ std::optional<double> ReadTolerance(std::string_view text) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
   if (percent) value /= 100.0;
-  if (!(value > 0.0 && value < 1.0)) return std::nullopt;
+  if (!quilar::accuracy::ToleranceAllowed(value)) return std::nullopt;
   return value;
 }
 
@@ -136,11 +136,12 @@ std::optional<std::string> Parse(int argc, char** argv, Arguments& a, bool& help
       if (!t) return "--tolerance takes a share above 0 and below 100 %, such as 1% or 0.01";
       a.options.tolerance = *t;
     } else if (name == "--grids") {
-      const std::optional<long long> n = ReadWhole(*value, 2, 8);
+      const std::optional<long long> n =
+          ReadWhole(*value, quilar::accuracy::kFewestGrids, quilar::accuracy::kMostGrids);
       if (!n) return "--grids takes a whole number from 2 to 8";
       a.options.grids = static_cast<int>(*n);
     } else if (name == "--jobs") {
-      const std::optional<long long> n = ReadWhole(*value, 1, 1024);
+      const std::optional<long long> n = ReadWhole(*value, 1, quilar::accuracy::kMostJobs);
       if (!n) return "--jobs takes a whole number from 1 to 1024";
       a.options.jobs = static_cast<int>(*n);
     } else if (name == "--max-layer-passes") {

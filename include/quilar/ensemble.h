@@ -122,6 +122,11 @@ struct Ensemble {
   std::optional<std::string> result_name;
 
   UnreadKeys unread_keys = UnreadKeys::kRefuse;
+
+  // A number that its field cannot hold exactly: refused (kExact), or written
+  // as the nearest value that fits (kNearest), which the plan's rounded() and
+  // the run's warnings then tell.
+  SettingFit fit = SettingFit::kExact;
 };
 
 // ---- The plan: every row checked ------------------------------------------------
@@ -135,6 +140,15 @@ struct EnsembleRefusal {
   // For a value its field cannot hold, the writer's answer with the nearest
   // values that fit (FieldText::has_below, below, below_text, ...).
   FieldText field;
+};
+
+// A value written as the nearest that its field holds (SettingFit::kNearest).
+struct RoundedValue {
+  std::size_t row = 0;
+  std::string key;
+  Setting written;      // the value the run reads
+  std::string text;     // the field's characters
+  std::string message;  // the writer's words: what was written instead of what
 };
 
 // A kept output, as every record gives it.
@@ -163,6 +177,8 @@ class EnsemblePlan {
   const std::vector<EnsembleRefusal>& refusals() const;
   // The kept outputs, "*" spelt out.
   const std::vector<KeptOutput>& kept() const;
+  // Every value written as the nearest that fits, in row order.
+  const std::vector<RoundedValue>& rounded() const;
   const Ensemble& ensemble() const;
   std::size_t rows() const;
   // INC and SWC as the run of the row reads them (the run stops at once, with
@@ -187,8 +203,8 @@ class EnsemblePlan {
 // use), with the program's own writer and lookups. A row is refused when
 //   - a text does not stand for a value of its key's kind (ReadSetting);
 //   - a value cannot be set (SetParameters: a value its field cannot hold,
-//     with the nearest values that fit; a key given twice; a record that
-//     belongs to another key);
+//     with the nearest values that fit, unless Ensemble::fit asks for the
+//     nearest; a key given twice; a record that belongs to another key);
 //   - the run would not read back exactly the value set, or the value of
 //     another key would change (setting B into a file with a BD record, say),
 //     or another key that the run reads has a value that cannot be read;
@@ -210,7 +226,8 @@ struct EnsembleRun {
   std::string message;  // RunResult's: the error stop's message, the fault or failure
   std::string detail;   // RunResult's: one line in the user's terms; "" after a normal end
   std::optional<FaultKind> fault;
-  // Warnings about the run: the swept keys it does not read (UnreadKeys::kWarn),
+  // Warnings about the run: the values written as the nearest that fits
+  // (SettingFit::kNearest), the swept keys it does not read (UnreadKeys::kWarn),
   // then the run's own warnings (RunResult's, as the run reports them).
   std::vector<std::string> warnings;
   std::int32_t inc = 0;  // the run's INC and SWC (as the plan has them)

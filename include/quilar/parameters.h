@@ -4,6 +4,7 @@
 // of values into the file is quilar/parameter_writer.h.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,19 @@ std::vector<ParameterValue> ReadParameters(std::string_view bytes);
 // The same for the parameter file at `path`; nothing when it cannot be opened
 // (a file that cannot be read further on gives LookupStatus::kDeviceFailure).
 std::optional<std::vector<ParameterValue>> ReadParameterFile(const std::string& path);
+
+// The bytes of the parameter file at `path`, opened as a run opens it: only a
+// regular file is read (a FIFO is never waited for; a folder or a device is
+// refused as the run refuses it).
+struct ParameterFileBytes {
+  bool ok = false;
+  std::string bytes;   // the whole file (when ok)
+  int error = 0;       // the errno of the failure: EISDIR for a folder, EINVAL for
+                       // a FIFO or a device
+  std::string reason;  // the failure in the run's words ("it is not a regular
+                       // file (a FIFO or a device)", or the errno's text)
+};
+ParameterFileBytes ReadParameterFileBytes(const std::filesystem::path& path);
 
 // A value field as the run's reader reads it, given as it stands from column
 // 10 (columns 1 to 9 are never read for a value): the value by kind (0 for an

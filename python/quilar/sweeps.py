@@ -19,7 +19,8 @@ import numpy as np
 import pandas as pd
 
 from quilar import _quilar
-from quilar.parameters import Parameters, SettingError, known_key
+from quilar.parameters import (Parameters, RoundedValueWarning, SettingError, _setting_value,
+                               known_key)
 from quilar.results import Run
 
 # The most rows of a chunk that an executor's worker runs.
@@ -88,7 +89,7 @@ class Sweep:
 
 def _table(table):
     """(frame, keys, columns): the table as a DataFrame for the summary, its keys,
-    and each key's cells (None where a row leaves the base file's value)."""
+    and each key's cells as given (None where a row leaves the base file's value)."""
     if isinstance(table, pd.DataFrame):
         frame = table
     elif isinstance(table, dict):
@@ -98,12 +99,40 @@ def _table(table):
         if not all(isinstance(row, dict) for row in rows):
             raise TypeError("the table must be a DataFrame, a dict of columns or a list of dicts")
         keys = list(dict.fromkeys(key for row in rows for key in row))
-        columns = [(key, [row.get(key) for row in rows]) for key in keys]
-        return pd.DataFrame(rows, columns=keys), keys, columns
+        frame = pd.DataFrame(rows, columns=keys)
+        return frame, keys, [(key, [row.get(key) for row in rows]) for key in keys]
     keys = list(frame.columns)
-    columns = [(key, [None if cell is pd.NA else cell for cell in frame[key].tolist()])
-               for key in keys]
-    return frame, keys, columns
+    return frame, keys, [(key, frame[key]) for key in keys]
+
+
+def _settings(columns):
+    """Each key's cells as the library's writer takes them, converted as
+    Parameters.set converts a value (None stays: the base file's value), and the
+    refusal of every cell that is no value of its key's kind. A column of floats
+    for a real, or of 64-bit integers, is already so."""
+    converted, refusals = [], []
+    for key, cells in columns:
+        kind = known_key(key)["kind"]
+        dtype = getattr(cells, "dtype", None)
+        if dtype is not None and ((dtype == np.float64 and kind == "real") or
+                                  (dtype == np.int64 and kind != "text")):
+            converted.append((key, cells.tolist()))
+            continue
+        values = []
+        for row, cell in enumerate(cells.tolist() if dtype is not None else cells):
+            if cell is None or cell is pd.NA:
+                values.append(None)
+                continue
+            try:
+                values.append(_setting_value(key, cell))
+            except SettingError as error:
+                values.append(None)
+                refusals.append(dict({"below": None, "above": None, "below_text": None,
+                                      "above_text": None}, **error.field, row=row, key=key,
+                                     message=error.message,
+                                     text=f"row {row + 1}, key {key}: {error.message}"))
+        converted.append((key, values))
+    return converted, refusals
 
 
 def _kept_names(keep):
@@ -123,10 +152,10 @@ def _times(times):
     return values
 
 
-def _run_chunk(base, name, columns, rows, keep, times, result_name, warn_unread, jobs):
+def _run_chunk(base, name, columns, rows, keep, times, result_name, warn_unread, nearest, jobs):
     """One chunk of a sweep, run in-process where the executor runs it."""
-    return _quilar.sweep(base, name, columns, rows, keep, times, result_name, warn_unread, jobs,
-                         True, False, None)
+    return _quilar.sweep(base, name, columns, rows, keep, times, result_name, warn_unread,
+                         nearest, jobs, True, False, None)
 
 
 def _chunks(columns, rows):
@@ -149,7 +178,7 @@ def _merged(parts, plan):
     times = max((p["times"].shape[1] for p in parts), default=0)
     layers = plan["most_layers"]
     merged = dict(plan)
-    for key in ("outcome", "message", "detail", "warnings", "results"):
+    for key in ("outcome", "message", "detail", "warnings", "results", "files"):
         merged[key] = [value for p in parts for value in p[key]]
     for key in ("exit_status", "time_count"):
         merged[key] = np.concatenate([p[key] for p in parts]) if parts else np.zeros(0, np.int64)
@@ -195,6 +224,31 @@ class _Bar:
 
     def close(self):
         self._bar.close()
+
+
+def _as_written(frame, rounded, given):
+    """The table with the values written as the nearest that fits in their
+    places, and one RoundedValueWarning per key that has any."""
+    if not rounded:
+        return frame
+    written = frame.copy()
+    by_key = {}
+    for value in rounded:
+        by_key.setdefault(value["key"], []).append(value)
+        column = written.columns.get_loc(value["key"])
+        if written.dtypes.iloc[column] != object and isinstance(value["written"], float):
+            written[value["key"]] = written[value["key"]].astype(float)
+        written.iloc[value["row"], column] = value["written"]
+    for key, values in by_key.items():
+        first = values[0]
+        value = given[key][first["row"]]
+        more = f" and {len(values) - 1} more" if len(values) > 1 else ""
+        warnings.warn(RoundedValueWarning(
+            key, value, first["written"], first["text"],
+            f"{len(values)} of the values were written as the nearest value their field holds "
+            f"(the summary shows them as written): {value!r} as {first['written']!r}{more}"),
+            stacklevel=3)
+    return written
 
 
 def _summary(frame, answer, kept):
@@ -285,15 +339,15 @@ def _long(answer, kept, chosen, labels):
 
 
 def sweep(base, table, jobs=None, keep="*", times=None, executor=None, runs=False,
-          progress=False, *, unread="warn"):
+          progress=False, *, unread="warn", nearest=False):
     """Runs `base` (a Parameters or a path) once for every row of `table` and keeps
     of each run the outputs asked for.
 
     table     a DataFrame whose columns are parameter keys (IMAX, KM, INC; Kd, not
               KD), a dict of such columns, or a list of dicts key -> value (a key a
-              row leaves out keeps the base file's value, as does None). A number
-              is a value of the key's kind; a str is read as a user writes the
-              value ("3e-7", the double nearest to 3e-7); bytes are FILE's bytes.
+              row leaves out keeps the base file's value, as does None). Each value
+              as Parameters.set takes it: a number of the key's kind, a str as a
+              user writes the value ("3e-7", the double nearest to 3e-7).
     jobs      threads that make runs (default: every core this process may use;
               with an executor, 1 in each of its tasks)
     keep      result columns named as quilar-table names them ("TOTRT", "XLC(3)"),
@@ -309,6 +363,10 @@ def sweep(base, table, jobs=None, keep="*", times=None, executor=None, runs=Fals
     unread    "warn" (default): a swept key the run does not read under the row's
               switches (B unless SWE is 2, DE unless SWF is 0) is written and warned
               about; "refuse": such a row is refused
+    nearest   a number that its field cannot hold exactly (np.linspace gives
+              them) is written as the nearest value that fits: one
+              RoundedValueWarning per key says so, and the summary and the data
+              hold the values as written; the default refuses such a row
 
     Every row's file is made by the program's writer and checked with its
     lookups before anything runs; SweepError names every row and key that
@@ -318,6 +376,7 @@ def sweep(base, table, jobs=None, keep="*", times=None, executor=None, runs=Fals
     """
     base = base if isinstance(base, Parameters) else Parameters(base)
     frame, keys, columns = _table(table)
+    given = {key: list(cells) for key, cells in columns}
     for key in keys:
         known_key(key)
     if unread not in ("warn", "refuse"):
@@ -330,22 +389,27 @@ def sweep(base, table, jobs=None, keep="*", times=None, executor=None, runs=Fals
     chosen = _times(times)
     rows = len(frame)
     labels = list(frame.index)
-    arguments = (base.bytes, base.name, keep, chosen, None, unread == "warn")
+    columns, unwritable = _settings(columns)
+    nearest = bool(nearest)
+    arguments = (base.bytes, base.name, keep, chosen, None, unread == "warn", nearest)
 
     def refuse(answer):
-        if answer["refusals"]:
-            raise SweepError(answer["refusals"], labels,
-                             {key: cells for key, cells in columns})
+        refusals = sorted(unwritable + answer["refusals"], key=lambda r: r["row"])
+        if refusals:
+            raise SweepError(refusals, labels, given)
 
+    if unwritable:
+        refuse(_quilar.sweep(base.bytes, base.name, columns, rows, keep, chosen, None,
+                             unread == "warn", nearest, jobs or 0, False, False, None))
     bar = _Bar(rows) if progress else None
     try:
         if executor is None:
             answer = _quilar.sweep(base.bytes, base.name, columns, rows, keep, chosen, None,
-                                   unread == "warn", jobs or 0, True, runs, bar)
+                                   unread == "warn", nearest, jobs or 0, True, runs, bar)
             refuse(answer)
         else:
             plan = _quilar.sweep(base.bytes, base.name, columns, rows, keep, chosen, None,
-                                 unread == "warn", jobs or 0, False, False, None)
+                                 unread == "warn", nearest, jobs or 0, False, False, None)
             refuse(plan)
             parts = _on_executor(executor, arguments, columns, rows, jobs or 1, bar)
             answer = _merged(parts, plan)
@@ -353,7 +417,9 @@ def sweep(base, table, jobs=None, keep="*", times=None, executor=None, runs=Fals
         if bar is not None:
             bar.close()
 
-    for text in dict.fromkeys(w for ws in answer["warnings"] for w in ws):
+    frame = _as_written(frame, answer["rounded"], given)
+    for text in dict.fromkeys(w for ws in answer["warnings"] for w in ws
+                              if w.startswith("quilar does not read")):
         warnings.warn(text, stacklevel=2)
     kept = answer["kept"]
     summary = _summary(frame, answer, kept)

@@ -126,6 +126,19 @@ py::dict PlanDict(const EnsemblePlan& plan) {
     kept.append(k);
   }
   d["kept"] = kept;
+  py::list rounded;
+  for (const RoundedValue& value : plan.rounded()) {
+    py::dict r;
+    r["row"] = value.row;
+    r["key"] = value.key;
+    const Setting& w = value.written;
+    r["written"] = w.kind == ValueKind::kInteger ? py::object(py::int_(w.integer))
+                                                 : py::object(py::float_(w.real));
+    r["text"] = value.text;
+    r["message"] = value.message;
+    rounded.append(r);
+  }
+  d["rounded"] = rounded;
   d["most_layers"] = plan.most_layers();
   d["rows"] = plan.rows();
   return d;
@@ -198,7 +211,7 @@ py::array_t<double> OutputArray(const Collected& c, std::size_t k, bool per_laye
 py::dict Sweep(const py::bytes& base, const std::string& name, const py::list& columns,
                std::size_t count, const std::vector<std::string>& keep,
                const std::vector<double>& times, const std::optional<py::bytes>& result_name,
-               bool warn_unread, unsigned jobs, bool run, bool keep_results,
+               bool warn_unread, bool nearest, unsigned jobs, bool run, bool keep_results,
                const py::object& watch) {
   Ensemble ensemble;
   ensemble.base = std::string(base);
@@ -208,6 +221,7 @@ py::dict Sweep(const py::bytes& base, const std::string& name, const py::list& c
   ensemble.times = times;
   if (result_name) ensemble.result_name = std::string(*result_name);
   ensemble.unread_keys = warn_unread ? UnreadKeys::kWarn : UnreadKeys::kRefuse;
+  ensemble.fit = nearest ? SettingFit::kNearest : SettingFit::kExact;
 
   EnsemblePlan plan;
   {
@@ -298,12 +312,14 @@ py::dict Sweep(const py::bytes& base, const std::string& name, const py::list& c
 void BindEnsemble(py::module_& m) {
   m.def("sweep", &Sweep, py::arg("base"), py::arg("name"), py::arg("columns"), py::arg("rows"),
         py::arg("keep"), py::arg("times"), py::arg("result_name"), py::arg("warn_unread"),
-        py::arg("jobs"), py::arg("run"), py::arg("keep_results"), py::arg("watch"),
+        py::arg("nearest"), py::arg("jobs"), py::arg("run"), py::arg("keep_results"),
+        py::arg("watch"),
         R"(Plans the rows of `columns` ((key, cells) pairs, `rows` cells each: a
 number, a text, bytes, or None for the base file's value) on the base file's
-bytes and, with `run`, runs them on `jobs` threads (0: every core). Returns
-refusals, kept (each output's name, variable, per_layer, unit, meaning),
-most_layers and rows; after a run also outcome, exit_status, message, detail,
+bytes (with `nearest`, a number its field cannot hold written as the nearest
+that fits) and, with `run`, runs them on `jobs` threads (0: every core).
+Returns refusals, kept (each output's name, variable, per_layer, unit,
+meaning), rounded (row, key, written, text, message), most_layers and rows; after a run also outcome, exit_status, message, detail,
 warnings, time_count, times (runs x times), outputs (runs x times [x layers]),
 results (the RunResults, with keep_results), files (their parameter files)
 and cancelled.

@@ -134,6 +134,10 @@ struct VolumeAdvice {
 inline constexpr int kAutoGrids = 0;
 inline constexpr int kFewestGrids = 2;
 inline constexpr int kMostGrids = 8;
+// Runs at a time that a study takes at most.
+inline constexpr int kMostJobs = 1024;
+// A tolerance a study can reach: above 0 and below 1 (100 %).
+constexpr bool ToleranceAllowed(double tolerance) { return tolerance > 0.0 && tolerance < 1.0; }
 
 struct StudyOptions {
   double tolerance = 0.01;  // relative
