@@ -16,8 +16,8 @@
 //   ensemble.times = {21600.0, 43200.0, 86400.0};  // seconds; none: every print time
 //
 //   quilar::EnsemblePlan plan = quilar::PlanEnsemble(ensemble);
-//   for (const quilar::EnsembleRefusal& refusal : plan.refusals()) std::cerr << refusal.text <<
-//   '\n'; if (!plan.ok()) return 2;  // nothing has run
+//   for (const auto& refusal : plan.refusals()) std::cerr << refusal.text << '\n';
+//   if (!plan.ok()) return 2;  // nothing has run
 //
 //   quilar::EnsembleOptions options;  // every core, rows delivered in row order
 //   quilar::RunEnsemble(plan, options, [](const quilar::EnsembleRun& run) {
@@ -185,7 +185,7 @@ class EnsemblePlan {
   // nothing kept, when INC is out of 1 to 10000).
   std::int32_t inc(std::size_t row) const;
   std::int32_t swc(std::size_t row) const;
-  // The largest INC of a row that keeps a per-layer output (0 for none).
+  // The largest INC of any row when a per-layer output is kept, else 0.
   std::int32_t most_layers() const;
   // The row's parameter file: the base file with its values set, every other
   // byte as it was, what quilar would run for the row and what the row's run
@@ -277,8 +277,8 @@ struct EnsembleOptions {
   // affinity). The consumer and progress are called from the caller's thread.
   unsigned threads = 0;
   EnsembleOrder order = EnsembleOrder::kRowOrder;
-  // The most records finished and not yet handed to the consumer (0: 4 per
-  // thread, at least 16). In row order a thread starts row r only once every
+  // The most records finished and not yet handed to the consumer (0: 8 per
+  // thread, at least 32). In row order a thread starts row r only once every
   // row before r - window has been delivered, so a slow row or a slow
   // consumer holds back at most `window` records; as they finish, the threads
   // wait while `window` records wait for the consumer. Memory: the records of
@@ -312,8 +312,8 @@ struct EnsembleEnd {
 };
 
 // Runs every row of the plan and hands each run to `consumer` (in the caller's
-// thread, one at a time). Returns once every row has been delivered, or, after
-// a cancel, every row that was started. An exception from the consumer or the
+// thread, one at a time; an empty consumer takes nothing). Returns once every row has been
+// delivered, or, after a cancel, every row that was started. An exception from the consumer or the
 // progress callback, or one in a thread that makes runs (std::bad_alloc),
 // stops the ensemble: the runs under way are cancelled, every thread is
 // joined, nothing more is delivered, and the exception is thrown on from
