@@ -133,6 +133,8 @@ const std::vector<EnsembleRefusal>& EnsemblePlan::refusals() const { return data
 
 const std::vector<KeptOutput>& EnsemblePlan::kept() const { return data_->kept; }
 
+const std::vector<RoundedValue>& EnsemblePlan::rounded() const { return data_->rounded; }
+
 const Ensemble& EnsemblePlan::ensemble() const { return data_->ensemble; }
 
 std::size_t EnsemblePlan::rows() const { return data_->ensemble.rows.size(); }
@@ -206,7 +208,14 @@ EnsemblePlan PlanEnsemble(Ensemble ensemble, unsigned threads) {
     data->inc[row] = check.inc;
     data->swc[row] = check.swc;
     for (EnsembleRefusal& refusal : check.refusals) row_refusals.push_back(std::move(refusal));
-    if (!check.unread.empty()) data->unread.emplace(row, std::move(check.unread));
+    if (!check.rounded.empty() || !check.unread.empty()) {
+      std::vector<std::string>& warnings = data->warnings[row];
+      for (RoundedValue& rounded : check.rounded) {
+        warnings.push_back(rounded.key + ": " + rounded.message);
+        data->rounded.push_back(std::move(rounded));
+      }
+      for (std::string& unread : check.unread) warnings.push_back(std::move(unread));
+    }
     if (check.inc < kFewestLayers || check.inc > kMostLayers) continue;
     if (any_per_layer) data->most_layers = std::max(data->most_layers, check.inc);
     rows_of_layout[{check.inc, check.swc}] += 1;

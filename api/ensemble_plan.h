@@ -39,9 +39,10 @@ struct EnsemblePlanData {
   std::int32_t most_layers = 0;
   // By (INC, SWC), for every pair that a row with INC in range has.
   std::map<std::pair<std::int32_t, std::int32_t>, ColumnLayout> layouts;
-  // The rows whose swept keys the run does not read (UnreadKeys::kWarn), with
-  // the warning for each such key.
-  std::map<std::size_t, std::vector<std::string>> unread;
+  std::vector<RoundedValue> rounded;
+  // The warnings of the rows that have any: values rounded, swept keys that
+  // the run does not read (UnreadKeys::kWarn).
+  std::map<std::size_t, std::vector<std::string>> warnings;
 };
 
 // The layout of a run of that INC and SWC; nullptr for a pair no row of the

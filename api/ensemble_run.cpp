@@ -237,8 +237,8 @@ class EnsembleRunner {
     record.inc = plan_.inc[row];
     record.swc = plan_.swc[row];
     record.warnings.clear();
-    if (const auto unread = plan_.unread.find(row); unread != plan_.unread.end()) {
-      record.warnings = unread->second;
+    if (const auto warnings = plan_.warnings.find(row); warnings != plan_.warnings.end()) {
+      record.warnings = warnings->second;
     }
     // The run's own warnings join these once RunResult reports them.
     const ColumnLayout* layout = LayoutOf(plan_, result.table.inc(), result.table.swc());

@@ -122,7 +122,7 @@ RowCheck CheckRow(const Ensemble& ensemble, const BaseReading& base, std::size_t
   }
   // The values that could be read are set all the same, so that every
   // problem of the row is told at once.
-  ParameterFileEdit edit = SetParameters(base.bytes, settings);
+  ParameterFileEdit edit = SetParameters(base.bytes, settings, ensemble.fit);
   for (const SettingOutcome& outcome : edit.settings) {
     if (outcome.ok) continue;
     check.refusals.push_back(RowRefusal(row, outcome.key, outcome.message, true));
@@ -130,9 +130,19 @@ RowCheck CheckRow(const Ensemble& ensemble, const BaseReading& base, std::size_t
   }
   if (!check.refusals.empty()) return check;
 
+  // What the run must read back: each value as written (the nearest that
+  // fits where one was rounded).
+  std::vector<Setting> written;
+  for (const SettingOutcome& outcome : edit.settings) {
+    written.push_back(outcome.written);
+    if (outcome.rounded) {
+      check.rounded.push_back(
+          {row, outcome.key, outcome.written, outcome.field.text, outcome.message});
+    }
+  }
   const std::vector<ParameterValue> read = ReadParameters(edit.bytes);
   std::vector<std::string> swept;
-  for (const Setting& setting : settings) swept.push_back(setting.key);
+  for (const Setting& setting : written) swept.push_back(setting.key);
   std::sort(swept.begin(), swept.end());
   std::string setting_words = "setting";
   for (const std::string& key : swept) setting_words += " " + key;
@@ -142,9 +152,9 @@ RowCheck CheckRow(const Ensemble& ensemble, const BaseReading& base, std::size_t
     const ParameterValue& before = base.lookups[i];
     if (now.key == "INC") check.inc = now.integer;
     if (now.key == "SWC") check.swc = now.integer;
-    const auto setting = std::find_if(settings.begin(), settings.end(),
+    const auto setting = std::find_if(written.begin(), written.end(),
                                       [&](const Setting& s) { return s.key == now.key; });
-    if (setting != settings.end()) {
+    if (setting != written.end()) {
       if (!Intended(now, *setting)) {
         check.refusals.push_back(RowRefusal(
             row, now.key,

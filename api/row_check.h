@@ -18,8 +18,9 @@ struct RowCheck {
   std::vector<EnsembleRefusal> refusals;
   std::int32_t inc = 0;  // as the row's run reads them
   std::int32_t swc = 0;
-  std::vector<std::string> unread;  // the warnings of swept keys not read (UnreadKeys::kWarn)
-  std::string file;                 // the row's parameter file (when every value was set)
+  std::vector<RoundedValue> rounded;  // values written as the nearest that fits
+  std::vector<std::string> unread;    // the warnings of swept keys not read (UnreadKeys::kWarn)
+  std::string file;                   // the row's parameter file (when every value was set)
 };
 
 // The base file's lookups, made once for every row.

@@ -16,8 +16,8 @@
 //   ensemble.times = {21600.0, 43200.0, 86400.0};  // seconds; none: every print time
 //
 //   quilar::EnsemblePlan plan = quilar::PlanEnsemble(ensemble);
-//   for (const quilar::EnsembleRefusal& refusal : plan.refusals()) std::cerr << refusal.text <<
-//   '\n'; if (!plan.ok()) return 2;  // nothing has run
+//   for (const auto& refusal : plan.refusals()) std::cerr << refusal.text << '\n';
+//   if (!plan.ok()) return 2;  // nothing has run
 //
 //   quilar::EnsembleOptions options;  // every core, rows delivered in row order
 //   quilar::RunEnsemble(plan, options, [](const quilar::EnsembleRun& run) {
@@ -122,6 +122,11 @@ struct Ensemble {
   std::optional<std::string> result_name;
 
   UnreadKeys unread_keys = UnreadKeys::kRefuse;
+
+  // A number that its field cannot hold exactly: refused (kExact), or written
+  // as the nearest value that fits (kNearest), which the plan's rounded() and
+  // the run's warnings then tell.
+  SettingFit fit = SettingFit::kExact;
 };
 
 // ---- The plan: every row checked ------------------------------------------------
@@ -135,6 +140,15 @@ struct EnsembleRefusal {
   // For a value its field cannot hold, the writer's answer with the nearest
   // values that fit (FieldText::has_below, below, below_text, ...).
   FieldText field;
+};
+
+// A value written as the nearest that its field holds (SettingFit::kNearest).
+struct RoundedValue {
+  std::size_t row = 0;
+  std::string key;
+  Setting written;      // the value the run reads
+  std::string text;     // the field's characters
+  std::string message;  // the writer's words: what was written instead of what
 };
 
 // A kept output, as every record gives it.
@@ -163,13 +177,15 @@ class EnsemblePlan {
   const std::vector<EnsembleRefusal>& refusals() const;
   // The kept outputs, "*" spelt out.
   const std::vector<KeptOutput>& kept() const;
+  // Every value written as the nearest that fits, in row order.
+  const std::vector<RoundedValue>& rounded() const;
   const Ensemble& ensemble() const;
   std::size_t rows() const;
   // INC and SWC as the run of the row reads them (the run stops at once, with
   // nothing kept, when INC is out of 1 to 10000).
   std::int32_t inc(std::size_t row) const;
   std::int32_t swc(std::size_t row) const;
-  // The largest INC of a row that keeps a per-layer output (0 for none).
+  // The largest INC of any row when a per-layer output is kept, else 0.
   std::int32_t most_layers() const;
   // The row's parameter file: the base file with its values set, every other
   // byte as it was, what quilar would run for the row and what the row's run
@@ -187,8 +203,8 @@ class EnsemblePlan {
 // use), with the program's own writer and lookups. A row is refused when
 //   - a text does not stand for a value of its key's kind (ReadSetting);
 //   - a value cannot be set (SetParameters: a value its field cannot hold,
-//     with the nearest values that fit; a key given twice; a record that
-//     belongs to another key);
+//     with the nearest values that fit, unless Ensemble::fit asks for the
+//     nearest; a key given twice; a record that belongs to another key);
 //   - the run would not read back exactly the value set, or the value of
 //     another key would change (setting B into a file with a BD record, say),
 //     or another key that the run reads has a value that cannot be read;
@@ -210,7 +226,8 @@ struct EnsembleRun {
   std::string message;  // RunResult's: the error stop's message, the fault or failure
   std::string detail;   // RunResult's: one line in the user's terms; "" after a normal end
   std::optional<FaultKind> fault;
-  // Warnings about the run: the swept keys it does not read (UnreadKeys::kWarn),
+  // Warnings about the run: the values written as the nearest that fits
+  // (SettingFit::kNearest), the swept keys it does not read (UnreadKeys::kWarn),
   // then the run's own warnings (RunResult's, as the run reports them).
   std::vector<std::string> warnings;
   std::int32_t inc = 0;  // the run's INC and SWC (as the plan has them)
@@ -260,8 +277,8 @@ struct EnsembleOptions {
   // affinity). The consumer and progress are called from the caller's thread.
   unsigned threads = 0;
   EnsembleOrder order = EnsembleOrder::kRowOrder;
-  // The most records finished and not yet handed to the consumer (0: 4 per
-  // thread, at least 16). In row order a thread starts row r only once every
+  // The most records finished and not yet handed to the consumer (0: 8 per
+  // thread, at least 32). In row order a thread starts row r only once every
   // row before r - window has been delivered, so a slow row or a slow
   // consumer holds back at most `window` records; as they finish, the threads
   // wait while `window` records wait for the consumer. Memory: the records of
@@ -295,8 +312,8 @@ struct EnsembleEnd {
 };
 
 // Runs every row of the plan and hands each run to `consumer` (in the caller's
-// thread, one at a time). Returns once every row has been delivered, or, after
-// a cancel, every row that was started. An exception from the consumer or the
+// thread, one at a time; an empty consumer takes nothing). Returns once every row has been
+// delivered, or, after a cancel, every row that was started. An exception from the consumer or the
 // progress callback, or one in a thread that makes runs (std::bad_alloc),
 // stops the ensemble: the runs under way are cancelled, every thread is
 // joined, nothing more is delivered, and the exception is thrown on from

@@ -336,6 +336,34 @@ TEST(Ensemble, WhatTheEnsembleAsAWholeCannotKeep) {
   EXPECT_EQ(expected, texts);
 }
 
+// Asked for, a number its field cannot hold is written as the nearest that
+// fits; the plan and the run's warnings tell it.
+TEST(Ensemble, TheNearestValueThatFitsWhenAskedFor) {
+  Ensemble e;
+  e.base = Example();
+  e.rows = {Texts({{"IMAX", "6e-7"}}), Texts({{"IMAX", "1.23456e-7"}, {"KM", "0.02"}})};
+  e.keep = {"IMAX"};
+  e.fit = SettingFit::kNearest;
+  const EnsemblePlan plan = PlanEnsemble(e);
+  ASSERT_TRUE(plan.ok()) << plan.refusals().front().text;
+  ASSERT_EQ(1U, plan.rounded().size());
+  const RoundedValue& rounded = plan.rounded()[0];
+  EXPECT_EQ(1U, rounded.row);
+  EXPECT_EQ("IMAX", rounded.key);
+  EXPECT_EQ(1.2346e-7, rounded.written.real);
+  EXPECT_EQ("12346-7", rounded.text);
+  const std::vector<Kept> records = RunAll(plan, {});
+  EXPECT_TRUE(records[0].warnings.empty());
+  ASSERT_EQ(1U, records[1].warnings.size());
+  EXPECT_EQ("IMAX: " + rounded.message, records[1].warnings[0]);
+  EXPECT_EQ(static_cast<float>(1.2346e-7), std::bit_cast<float>(records[1].bits[0]));
+  for (const ParameterValue& value : ReadParameters(plan.RowFile(1))) {
+    if (value.key == "IMAX") {
+      EXPECT_EQ(1.2346e-7, value.real);
+    }
+  }
+}
+
 TEST(Ensemble, UnreadKeysRunWithAWarningWhenAskedTo) {
   Ensemble e;
   e.base = ExampleWithDE();
