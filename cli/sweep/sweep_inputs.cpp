@@ -1,7 +1,5 @@
 #include "cli/sweep/sweep_inputs.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,22 +8,19 @@
 #include "cli/sweep/cluster_scripts.h"
 #include "cli/sweep/sha256.h"
 #include "cli/sweep/sweep_plan.h"
+#include "quilar/input_file.h"
 #include "quilar/parameters.h"
 
 namespace quilar::sweep {
 namespace {
 
-// The bytes of a regular file, or the reason there are none.
-std::optional<std::string> ReadRegularFile(const std::string& path, std::string& reason) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+// The bytes of the file, opened as every input file of the program is (only
+// a regular file; a FIFO is not waited for), or the reason there are none.
+std::optional<std::string> ReadInput(const std::string& path, std::string& reason) {
+  int error = 0;
+  const int fd = OpenInputFile(path.c_str(), error);
   if (fd < 0) {
-    reason = std::strerror(errno);
-    return std::nullopt;
-  }
-  struct stat status {};
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    reason = S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "it is not a regular file";
-    close(fd);
+    reason = error == EINVAL ? "it is not a regular file" : std::strerror(error);
     return std::nullopt;
   }
   std::string bytes;
@@ -58,7 +53,7 @@ std::optional<SweepInputs> ReadInputs(const SweepOptions& options,
   }
   inputs.base = base.bytes;
   std::string reason;
-  const std::optional<std::string> table = ReadRegularFile(options.table, reason);
+  const std::optional<std::string> table = ReadInput(options.table, reason);
   if (!table) {
     message = "cannot read the sweep table " + options.table + ": " + reason;
     return std::nullopt;
