@@ -34,7 +34,7 @@ PartWriter::~PartWriter() {
   if (parts_) unlinkat(outdir_.fd(), kPartsFolder, AT_REMOVEDIR);  // only when empty
 }
 
-bool PartWriter::Add(StoreRun run, std::string& message) {
+bool PartWriter::Add(const RunRecord& run, std::string& message) {
   if (open_ && std::chrono::duration<double>(std::chrono::steady_clock::now() - opened_).count() >
                    save_every_) {
     if (!Close(message)) return false;
@@ -53,7 +53,7 @@ bool PartWriter::Add(StoreRun run, std::string& message) {
     open_ = true;
     opened_ = std::chrono::steady_clock::now();
   }
-  return writer_->Add(std::move(run), message);
+  return writer_->Add(run, message);
 }
 
 bool PartWriter::Close(std::string& message) {

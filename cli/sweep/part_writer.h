@@ -30,7 +30,7 @@ class PartWriter {
   PartWriter(const PartWriter&) = delete;
   PartWriter& operator=(const PartWriter&) = delete;
 
-  bool Add(StoreRun run, std::string& message);
+  bool Add(const RunRecord& run, std::string& message);
   // Closes the part under way.
   bool Finish(std::string& message);
   // The runs went into sweep.nc itself.

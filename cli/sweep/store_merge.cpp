@@ -13,8 +13,9 @@
 namespace quilar::sweep {
 namespace {
 
-// Runs read from a file at once.
+// Runs read from a file at once: at most so many, of at most so many bytes.
 constexpr std::size_t kRunsAtOnce = 1024;
+constexpr std::size_t kBytesAtOnce = 8 << 20;
 // Files open at once while merging.
 constexpr std::size_t kOpenFiles = 16;
 
@@ -81,27 +82,29 @@ bool MergeStores(const MergeInput& in, bool write_store, SummaryWriter& summary,
     if (file < 0) {
       StoreRun unfinished;
       unfinished.row = row;
-      if (!summary.Add(unfinished, result_name(row), message)) return false;
-      if (writer && !writer->Add(std::move(unfinished), message)) return false;
+      if (!summary.Add(unfinished.View(), result_name(row), message)) return false;
+      if (writer && !writer->Add(unfinished.View(), message)) return false;
       ++row;
       continue;
     }
+    const StoreReader* reader = files.Get(file, message);
+    if (reader == nullptr) return false;
     // The rows that follow in the same file, one after the other.
     const std::int64_t first = sources.index[r];
+    const std::size_t most = std::clamp<std::size_t>(
+        kBytesAtOnce / std::max<std::size_t>(1, reader->RunBytes()), 1, kRunsAtOnce);
     std::size_t count = 1;
-    while (count < kRunsAtOnce && row + static_cast<std::int64_t>(count) <= in.rows &&
+    while (count < most && row + static_cast<std::int64_t>(count) <= in.rows &&
            sources.source[r + count] == file &&
            sources.index[r + count] == first + static_cast<std::int64_t>(count)) {
       ++count;
     }
-    const StoreReader* reader = files.Get(file, message);
-    if (reader == nullptr ||
-        !reader->Read(static_cast<std::size_t>(first), count, wanted, runs, message)) {
+    if (!reader->Read(static_cast<std::size_t>(first), count, wanted, runs, message)) {
       return false;
     }
-    for (StoreRun& run : runs) {
-      if (!summary.Add(run, result_name(run.row), message)) return false;
-      if (writer && !writer->Add(std::move(run), message)) return false;
+    for (const StoreRun& run : runs) {
+      if (!summary.Add(run.View(), result_name(run.row), message)) return false;
+      if (writer && !writer->Add(run.View(), message)) return false;
     }
     row += static_cast<std::int64_t>(count);
   }

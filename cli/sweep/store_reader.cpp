@@ -6,7 +6,7 @@
 #include <cmath>
 #include <utility>
 
-#include "cli/sweep/netcdf_failure.h"
+#include "cli/sweep/netcdf_access.h"
 
 namespace quilar::sweep {
 namespace {
@@ -24,7 +24,9 @@ bool TextAttribute(int ncid, const char* name, std::string& value) {
 }  // namespace
 
 StoreReader::~StoreReader() {
-  if (ncid_ >= 0) nc_close(ncid_);
+  if (ncid_ < 0) return;
+  const std::lock_guard<std::mutex> lock(NetcdfLock());
+  nc_close(ncid_);
 }
 
 StoreReader::StoreReader(StoreReader&& other) noexcept
@@ -58,6 +60,7 @@ std::optional<StoreReader> StoreReader::Open(const Folder& folder, std::string_v
     message = *refused;
     return std::nullopt;
   }
+  const std::lock_guard<std::mutex> lock(NetcdfLock());
   ClearSystemError();
   int status = nc_open(folder.Reachable(name).c_str(), NC_NOWRITE, &reader.ncid_);
   if (status != NC_NOERR) {
@@ -127,10 +130,19 @@ std::optional<StoreReader> StoreReader::Open(const Folder& folder, std::string_v
   return reader;
 }
 
+std::size_t StoreReader::RunBytes() const {
+  std::size_t values = 0;
+  for (const StoreOutput& output : layout_->outputs) {
+    values += times_ * (output.per_layer ? std::max<std::size_t>(1, layers_) : 1);
+  }
+  return 4 * values + 8 * times_;
+}
+
 bool StoreReader::Read(std::size_t first, std::size_t count, const std::vector<bool>& outputs,
                        std::vector<StoreRun>& runs, std::string& message) const {
   runs.assign(count, StoreRun{});
   if (count == 0) return true;
+  const std::lock_guard<std::mutex> lock(NetcdfLock());
   const StoreLayout& layout = *layout_;
   const std::size_t start[] = {first, 0, 0};
   const std::size_t count_runs[] = {count};

@@ -11,7 +11,7 @@
 
 #include "cli/sweep/output_folder.h"
 #include "cli/sweep/store_layout.h"
-#include "cli/sweep/store_writer.h"
+#include "cli/sweep/store_run.h"
 
 namespace quilar::sweep {
 
@@ -34,6 +34,8 @@ class StoreReader {
   const std::vector<std::int64_t>& rows() const { return rows_; }
   const std::vector<int>& exit_statuses() const { return exit_statuses_; }
   std::size_t times() const { return times_; }
+  // The bytes of a run's values in the file, every output at every time.
+  std::size_t RunBytes() const;
 
   // Runs [first, first + count) of the file, with the values of the outputs
   // whose flag is set in `outputs` (every output when it is empty).

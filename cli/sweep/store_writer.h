@@ -1,45 +1,27 @@
 #pragma once
 // Writes a store file (store_layout.h): a part that a task or a stretch of a
 // sweep writes, or the merged sweep.nc. The runs come in the file's order and
-// go to the disk a block at a time, so memory stays bounded whatever the
-// number of runs. The file is made under a temporary name in its folder and
-// takes its name only once it is complete, closed and on the disk; abandoned
-// before, it is removed.
+// are laid out in blocks as the file holds them; a thread of the writer's own
+// puts each full block into the file while the next one fills, so memory stays
+// bounded (three blocks of about a MiB) whatever the number of runs. The file
+// is made under a temporary name in its folder and takes its name only once it
+// is complete, closed and on the disk; abandoned before, it is removed.
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <optional>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "cli/sweep/output_folder.h"
 #include "cli/sweep/store_layout.h"
+#include "cli/sweep/store_run.h"
 #include "cli/sweep/swept_values.h"
-#include "quilar/outcome.h"
 
 namespace quilar::sweep {
-
-// One run as a store holds it.
-struct StoreRun {
-  std::int64_t row = 0;  // from 1
-  bool finished = false;
-  int exit_status = -1;                   // -1 when not finished
-  Outcome outcome = Outcome::kNormalEnd;  // when finished
-  std::string message;
-  std::string warnings;  // one a line
-  std::vector<double> times;
-  // Output k at every time, then output k + 1, ...: times.size() x widths[k]
-  // values for output k, time-major (the values the result file holds).
-  std::vector<std::int32_t> widths;
-  std::vector<float> values;
-};
-
-// The outcomes a store records by code, the number of each Outcome (a run
-// that did not finish has -1); the names of the codes as the variable's
-// flag_meanings give them ("normal_end error_stop ...").
-inline constexpr Outcome kStoredOutcomes[] = {Outcome::kNormalEnd, Outcome::kErrorStop,
-                                              Outcome::kArithmeticFault, Outcome::kRunFailure};
 
 class StoreWriter {
  public:
@@ -52,13 +34,12 @@ class StoreWriter {
   // Begins a file in the folder; `shown` names it in messages, and it will
   // hold at most `most_runs` runs (which sizes its blocks for a small file).
   bool Begin(const std::string& shown, std::int64_t most_runs, std::string& message);
-  // Adds the next run of the file.
-  bool Add(StoreRun run, std::string& message);
-  // The runs added so far.
+  // Adds the next run of the file (copied: the record may go once this returns).
+  bool Add(const RunRecord& run, std::string& message);
+  // The runs added so far, the first and last rows, those that finished.
   std::int64_t runs() const { return added_; }
   std::int64_t first_row() const { return first_row_; }
   std::int64_t last_row() const { return last_row_; }
-  // The runs added so far that finished.
   std::int64_t finished() const { return finished_; }
   // Writes what is left, marks the file complete (every run finished) or not,
   // closes it, puts it on the disk and gives it the name `name` in the
@@ -67,24 +48,40 @@ class StoreWriter {
   // Stops, removing the temporary file.
   void Abandon() noexcept;
 
+  struct Block;
+  struct File;
+
  private:
-  struct Open;
+  bool Hand(std::string& message);
+  bool Settle(std::string& message);
+  void Work();
+  bool Write(Block& block, std::string& message);
   bool Define(std::string& message);
-  bool Flush(std::string& message);
-  bool Failed(int status, std::string_view what, std::string& message);
+  void Stop() noexcept;
 
   const Folder& folder_;
   const StoreLayout& layout_;
   const StoreIdentity& identity_;
   const SweptValues& swept_;
-  std::unique_ptr<Open> open_;
-  std::vector<StoreRun> block_;
   std::string shown_;
   std::int64_t most_runs_ = 0;
+  std::unique_ptr<File> file_;
+  std::unique_ptr<Block> filling_;
   std::int64_t added_ = 0;
   std::int64_t finished_ = 0;
   std::int64_t first_row_ = 0;
   std::int64_t last_row_ = 0;
+
+  // The thread that writes the blocks, and what it shares with the caller.
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::unique_ptr<Block> handed_;               // a full block for the thread
+  std::vector<std::unique_ptr<Block>> spares_;  // written blocks, to be filled again
+  bool writing_ = false;
+  bool stopping_ = false;
+  bool failed_ = false;
+  std::string failure_;
 };
 
 }  // namespace quilar::sweep

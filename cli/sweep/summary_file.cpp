@@ -66,7 +66,8 @@ bool SummaryWriter::Begin(const Folder& folder, std::string& message) {
   return file_.Write(header, message);
 }
 
-bool SummaryWriter::Add(const StoreRun& run, const std::string& result_name, std::string& message) {
+bool SummaryWriter::Add(const RunRecord& run, const std::string& result_name,
+                        std::string& message) {
   const std::int64_t rows = static_cast<std::int64_t>(table_.rows.size());
   const std::string folder = RunFolderName(run.row, rows);
   line_ = folder;
@@ -74,18 +75,9 @@ bool SummaryWriter::Add(const StoreRun& run, const std::string& result_name, std
     line_.append(",").append(SummaryCell(cell));
   }
   std::string totrt;
-  if (run.finished && totrt_ && *totrt_ < run.widths.size() && run.widths[*totrt_] > 0) {
-    std::size_t at = 0;
-    for (std::size_t k = 0; k < *totrt_; ++k) {
-      at += run.times.size() * static_cast<std::size_t>(run.widths[k]);
-    }
-    for (std::size_t t = run.times.size(); t-- > 0;) {
-      const float value = run.values[at + t];
-      if (!std::isnan(value)) {
-        totrt = FloatText(value);
-        break;
-      }
-    }
+  if (totrt_) {
+    const float last = LastValue(run, *totrt_);
+    if (!std::isnan(last)) totrt = FloatText(last);
   }
   failed_ += run.finished && run.exit_status != 0;
   unfinished_ += !run.finished;
@@ -98,9 +90,9 @@ bool SummaryWriter::Add(const StoreRun& run, const std::string& result_name, std
       .append(",")
       .append(SummaryCell(has_result ? folder + "/" + result_name : std::string()))
       .append(",")
-      .append(SummaryCell(run.warnings))
+      .append(SummaryCell(std::string(run.warnings)))
       .append(",")
-      .append(SummaryCell(run.message))
+      .append(SummaryCell(std::string(run.message)))
       .append("\n");
   return file_.Write(line_, message);
 }

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "cli/sweep/output_folder.h"
-#include "cli/sweep/store_writer.h"
+#include "cli/sweep/store_run.h"
 #include "cli/sweep/sweep_table.h"
 
 namespace quilar::sweep {
@@ -34,7 +34,7 @@ class SummaryWriter {
 
   bool Begin(const Folder& folder, std::string& message);
   // The next row's run, in the table's order (not finished: only its values).
-  bool Add(const StoreRun& run, const std::string& result_name, std::string& message);
+  bool Add(const RunRecord& run, const std::string& result_name, std::string& message);
   bool Commit(std::string& message);
 
   std::int64_t failed() const { return failed_; }

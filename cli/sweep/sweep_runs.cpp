@@ -17,31 +17,31 @@ struct WriteFailure {
 
 // The line quilar writes on standard error for a run that did not end
 // normally: the detail of an error stop or a fault, else the message.
-std::string EndLine(const EnsembleRun& run) {
-  return run.detail.empty() ? run.message : run.detail;
+std::string_view EndLine(const EnsembleRun& run) {
+  return run.detail.empty() ? std::string_view(run.message) : std::string_view(run.detail);
 }
 
-StoreRun StoreRunOf(const EnsembleRun& run, std::int64_t row) {
-  StoreRun stored;
-  stored.row = row;
-  stored.finished = run.outcome != Outcome::kCancelled;
-  if (!stored.finished) return stored;
-  stored.exit_status = run.exit_status;
-  stored.outcome = run.outcome;
-  if (run.outcome != Outcome::kNormalEnd) stored.message = EndLine(run);
+// The record of a run as the store takes it; `warnings` holds its warnings' text.
+RunRecord RecordOf(const EnsembleRun& run, std::int64_t row, std::string& warnings) {
+  RunRecord record;
+  record.row = row;
+  record.finished = run.outcome != Outcome::kCancelled;
+  if (!record.finished) return record;
+  record.exit_status = run.exit_status;
+  record.outcome = run.outcome;
+  if (run.outcome != Outcome::kNormalEnd) record.message = EndLine(run);
+  warnings.clear();
   for (const std::string& warning : run.warnings) {
-    if (!stored.warnings.empty()) stored.warnings += '\n';
-    stored.warnings += warning;
+    if (!warnings.empty()) warnings += '\n';
+    warnings += warning;
   }
-  stored.times = run.times;
-  stored.widths = run.widths;
-  // The values as the result file holds them: each the single-precision
-  // number its E15.7 field reads as.
-  stored.values.resize(run.numbers.size());
-  for (std::size_t i = 0; i < run.numbers.size(); ++i) {
-    stored.values[i] = static_cast<float>(run.numbers[i]);
-  }
-  return stored;
+  record.warnings = warnings;
+  record.times = run.times;
+  record.widths = run.widths;
+  // The values as the result file holds them: the number each E15.7 field
+  // reads as, narrowed to single precision when stored.
+  record.numbers = run.numbers;
+  return record;
 }
 
 }  // namespace
@@ -65,9 +65,10 @@ RunsOutcome RunRows(const RunsInput& in) {
     bar->Show(static_cast<std::int64_t>(progress.delivered),
               static_cast<std::int64_t>(progress.failed));
   };
+  std::string warnings;
   const auto consume = [&](const EnsembleRun& run) {
     const std::int64_t row = plan.rows[run.row];
-    StoreRun stored = StoreRunOf(run, row);
+    const RunRecord stored = RecordOf(run, row, warnings);
     std::string message;
     if (stored.finished) {
       ++outcome.finished;
@@ -85,7 +86,7 @@ RunsOutcome RunRows(const RunsInput& in) {
                          message)) {
       throw WriteFailure{message};
     }
-    if (stored.finished && !parts.Add(std::move(stored), message)) throw WriteFailure{message};
+    if (stored.finished && !parts.Add(stored, message)) throw WriteFailure{message};
   };
   try {
     const EnsembleEnd end = RunEnsemble(plan.plan, options, consume);

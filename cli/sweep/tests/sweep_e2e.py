@@ -162,6 +162,34 @@ class ChosenOutputs(SweepTestCase):
                                                                               (t1 - t0))),
                                    1.0, delta=2e-6)
 
+    def test_rows_of_other_print_times_in_one_store_and_in_merged_parts(self):
+        # Runs of 25, 73 and 7 print times: the time dimension is the longest,
+        # the others' missing times NaN, whether one sweep writes them or the
+        # tasks' parts are merged.
+        table = self.table("FINTIM,INC\n1.,10\n3.,12\n0.25,8\n2.,6\n")
+        done = sweep(EXAMPLE, table, self.path("out"), "--keep", "TOTRT", "--keep", "XLC(*)",
+                     "--result-files")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        store = Store(self.path("out", "sweep.nc"))
+        self.assertEqual(store.dimensions, {"run": 4, "time": 73, "layer": 12})
+        for i, inc in enumerate((10, 12, 8, 6)):
+            columns = result_columns(self.path("out", "run-%04d" % (i + 1), "potassium.r"))
+            times = len(columns["TIME"])
+            self.assertTrue(np.array_equal(bits(store["TOTRT"][i, :times]), bits(columns["TOTRT"])))
+            self.assertTrue(np.isnan(store["TOTRT"][i, times:]).all())
+            self.assertTrue(np.array_equal(bits(store["XLC"][i, times - 1, :inc]),
+                                           bits([columns["XLC(%d)" % j][-1]
+                                                 for j in range(1, inc + 1)])))
+            self.assertTrue(np.array_equal(store["time_s"][i, :times], columns["TIME"]))
+        emitted = sweep(EXAMPLE, table, self.path("tasks"), "--keep", "TOTRT", "--keep", "XLC(*)",
+                        "--emit", "parallel", "--tasks", "4")
+        self.assertEqual(emitted.returncode, 0, emitted.stderr)
+        for line in read_bytes(self.path("tasks", "parallel-commands.txt")).decode().splitlines():
+            self.assertEqual(subprocess.run(line, shell=True, capture_output=True).returncode, 0)
+        merged = sweep(EXAMPLE, table, self.path("tasks"), "--keep", "TOTRT", "--keep", "XLC(*)")
+        self.assertEqual(merged.returncode, 0, merged.stderr)
+        same_store(self, self.path("tasks", "sweep.nc"), self.path("out", "sweep.nc"))
+
     def test_a_kept_output_that_a_row_does_not_record_refuses_the_row(self):
         table = self.table("SWC,KM\n7,0.015\n0,0.03\n")
         done = sweep(EXAMPLE, table, self.path("out"), "--keep", "XLC(*)")

@@ -1,11 +1,27 @@
-#include "cli/sweep/netcdf_failure.h"
+#include "cli/sweep/netcdf_access.h"
 
+#include <dlfcn.h>
 #include <netcdf.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace quilar::sweep {
+
+std::mutex& NetcdfLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+void SilenceHdf5Reports() {
+  // H5Eset_auto2(H5E_DEFAULT, NULL, NULL), as the library itself calls it,
+  // found in the HDF5 that the library has brought in: its headers are not
+  // needed for this one call.
+  using SetAuto = int (*)(std::int64_t stack, void* report, void* data);
+  static const auto set_auto = reinterpret_cast<SetAuto>(dlsym(RTLD_DEFAULT, "H5Eset_auto2"));
+  if (set_auto != nullptr) set_auto(0, nullptr, nullptr);
+}
 
 void ClearSystemError() { errno = 0; }
 
