@@ -331,13 +331,20 @@ class CommandLine(SweepTestCase):
 
 
 class Resume(SweepTestCase):
-    def stopped(self, how, *options):
-        """A sweep of the slow rows stopped by `how` (a signal) after a second."""
+    def stopped(self, how, *options, part=False):
+        """A sweep of the slow rows stopped by `how` (a signal) after a
+        second, or once it has put a part of the store on the disk."""
         table = self.table(SLOW)
         running = subprocess.Popen([SWEEP, EXAMPLE, table, self.path("out"), "--jobs", "2",
                                     "--keep", "TOTRT"] + list(options),
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        time.sleep(1.0)
+        deadline = time.monotonic() + 120
+        while part and time.monotonic() < deadline and not any(
+                name.startswith("part-") for name in
+                (os.listdir(self.path("out", "parts"))
+                 if os.path.isdir(self.path("out", "parts")) else [])):
+            time.sleep(0.05)
+        time.sleep(1.0 if not part else 0.3)
         running.send_signal(how)
         out, err = running.communicate(timeout=120)
         return running.returncode, err
@@ -356,7 +363,7 @@ class Resume(SweepTestCase):
         return again
 
     def test_an_interrupted_sweep_leaves_a_consistent_store_and_runs_only_the_rest(self):
-        status, err = self.stopped(signal.SIGTERM)
+        status, err = self.stopped(signal.SIGTERM, "--save-every", "0.2", part=True)
         self.assertEqual(status, 130, err)
         finished = Store(self.path("out", "sweep.nc"))
         done = int(finished.attributes["runs_finished"])
@@ -373,7 +380,7 @@ class Resume(SweepTestCase):
                          % (done, 400 - done))
 
     def test_a_sweep_killed_outright_resumes_from_the_parts_it_put_on_the_disk(self):
-        status, err = self.stopped(signal.SIGKILL, "--save-every", "0.2")
+        status, err = self.stopped(signal.SIGKILL, "--save-every", "0.2", part=True)
         self.assertEqual(status, -signal.SIGKILL, err)
         self.assertFalse(os.path.exists(self.path("out", "sweep.nc")))
         parts = sorted(os.listdir(self.path("out", "parts")))

@@ -153,6 +153,8 @@ class Jobs(SweepTestCase):
     def test_threads_that_cannot_be_started_are_told(self):
         def small():
             resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+        if sweep("--version", preexec_fn=small).returncode != 0:
+            self.skipTest("the program cannot start in so little memory (a sanitizer's build)")
         table = self.table(ROWS)
         done = sweep(EXAMPLE, table, self.path("out"), "--jobs", "1024", preexec_fn=small)
         self.assertEqual(done.returncode, 2)
