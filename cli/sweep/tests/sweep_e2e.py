@@ -372,9 +372,13 @@ class Resume(SweepTestCase):
         self.assertEqual(err, "quilar-sweep: interrupted; %d runs have not finished. Start the "
                          "sweep again to run them; %s shows the runs so far.\n"
                          % (400 - done, self.path("out", "summary.csv")))
+        # The runs under way when it stopped did not finish: not always the
+        # last ones started.
         statuses = [r["exit_status"] for r in summary_rows(self.path("out"))]
-        self.assertEqual(statuses, ["0"] * done + [""] * (400 - done))
-        self.assertEqual(list(finished["exit_status"]), [0] * done + [-1] * (400 - done))
+        self.assertEqual(sorted(set(statuses)), ["", "0"])
+        self.assertEqual(statuses.count("0"), done)
+        self.assertEqual(list(finished["exit_status"]),
+                         [0 if status else -1 for status in statuses])
         again = self.resumed()
         self.assertEqual(again.stdout, "%d of 400 runs had finished; %d left to run\n"
                          % (done, 400 - done))
