@@ -76,18 +76,19 @@ std::vector<std::int64_t> RowsFrom(std::int64_t first, std::int64_t last) {
   return rows;
 }
 
-void ShowWarnings(const RunsOutcome& runs) {
+void ShowWarnings(const RunsOutcome& runs, std::int64_t rows, const std::string& summary) {
+  if (runs.warned == 0) return;
+  Warn(std::to_string(runs.warned) + " of " + std::to_string(rows) +
+       " runs gave warnings; see the warnings column of " + summary);
   std::vector<std::pair<std::int64_t, std::string>> kinds;
   for (const auto& [text, count] : runs.warnings) kinds.emplace_back(count, text);
   std::stable_sort(kinds.begin(), kinds.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
   for (std::size_t i = 0; i < std::min(kinds.size(), kShownWarnings); ++i) {
-    Warn(std::to_string(kinds[i].first) + " of " + std::to_string(runs.finished) +
-         " runs: " + kinds[i].second);
+    Warn("  " + std::to_string(kinds[i].first) + " runs: " + kinds[i].second);
   }
   if (kinds.size() > kShownWarnings) {
-    Warn("and " + std::to_string(kinds.size() - kShownWarnings) +
-         " more kinds of warnings; summary.csv has every run's");
+    Warn("  and " + std::to_string(kinds.size() - kShownWarnings) + " more kinds of warnings");
   }
 }
 
@@ -210,7 +211,7 @@ int Sweep(const SweepOptions& options, const std::vector<std::string>& command_l
     in.failed_before = sources.failed;
     if (resumed) whole_plan.reset();  // its rows are planned again: only those waiting
     runs = RunRows(in);
-    ShowWarnings(runs);
+    ShowWarnings(runs, static_cast<std::int64_t>(plan->rows.size()), outdir->Shown(kSummaryFile));
     if (!runs.written) return Fail(kExitNotWritten, runs.message);
   }
 

@@ -62,7 +62,7 @@ bool SummaryWriter::Begin(const Folder& folder, std::string& message) {
   if (!file_.Begin(folder, kSummaryFile, 0666, message)) return false;
   std::string header = "run";
   for (const std::string& key : table_.keys) header.append(",").append(SummaryCell(key));
-  header += ",exit_status,TOTRT,result,warnings,message\n";
+  header += ",exit_status,warnings,TOTRT,result,message\n";
   return file_.Write(header, message);
 }
 
@@ -86,11 +86,11 @@ bool SummaryWriter::Add(const RunRecord& run, const std::string& result_name,
   line_.append(",")
       .append(run.finished ? std::to_string(run.exit_status) : std::string())
       .append(",")
+      .append(SummaryCell(std::string(run.warnings)))
+      .append(",")
       .append(totrt)
       .append(",")
       .append(SummaryCell(has_result ? folder + "/" + result_name : std::string()))
-      .append(",")
-      .append(SummaryCell(std::string(run.warnings)))
       .append(",")
       .append(SummaryCell(std::string(run.message)))
       .append("\n");

@@ -1,9 +1,9 @@
 #pragma once
 // summary.csv: one row per run of the sweep, in the table's order: the run's
 // name (run-0001), the row's values, its exit status (empty when it has not
-// finished), the last value of TOTRT it kept, its result file (with
-// --result-files), its warnings (one a line) and the message of a run that did
-// not end normally. Lines end with LF; a cell holding a comma, a quote or a
+// finished), its warnings (one a line), the last value of TOTRT it kept, its
+// result file (with --result-files) and the message of a run that did not end
+// normally. Lines end with LF; a cell holding a comma, a quote or a
 // line end is quoted.
 //
 // A spreadsheet takes a cell that begins with =, +, - or @ (or a tab or a

@@ -258,6 +258,28 @@ class Refusals(SweepTestCase):
                                  (2, "quilar-sweep: %s\n" % message))
 
 
+class Warnings(SweepTestCase):
+    def test_a_key_the_run_does_not_read_is_warned_of_or_with_strict_refused(self):
+        # A DE record before DELTA's, which SWF 1 leaves unread.
+        with open(EXAMPLE) as f:
+            lines = f.read().splitlines(True)
+        base = write(self.path("base.dat"), "".join(lines[:9] + ["DE       1.0E-6\n"] + lines[9:]))
+        table = self.table("DE,KM\n2e-6,0.01\n3e-6,0.02\n")
+        done = sweep(base, table, self.path("out"))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        said = ("quilar does not read DE under this row's switches: it reads DE only when SWF "
+                "is 0")
+        self.assertEqual(done.stderr, "quilar-sweep: warning: 2 of 2 runs gave warnings; see the "
+                         "warnings column of %s/summary.csv\nquilar-sweep: warning:   2 runs: %s\n"
+                         % (self.path("out"), said))
+        self.assertEqual([r["warnings"] for r in summary_rows(self.path("out"))], [said] * 2)
+        self.assertEqual(list(Store(self.path("out", "sweep.nc"))["warnings"]), [said] * 2)
+        strict = sweep(base, table, self.path("strict"), "--strict")
+        self.assertEqual(strict.returncode, 2)
+        self.assertIn("row 2 (line 3), key DE: " + said, strict.stderr)
+        self.assertFalse(os.path.exists(self.path("strict")))
+
+
 class FieldForms(SweepTestCase):
     def test_values_go_into_their_columns_in_a_form_quilar_reads_exactly(self):
         # A base with CR LF line ends, a comment behind the KM value, no IMAX
