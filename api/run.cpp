@@ -15,19 +15,6 @@
 namespace quilar {
 namespace {
 
-Kernels FastKernels(const RunOptions& options) {
-  if (options.arithmetic == Arithmetic::kChecked) return Kernels::kChecked;
-  switch (options.vectors) {
-    case VectorWidth::kPortable:
-      return Kernels::kPortable;
-    case VectorWidth::kWide:
-      return Kernels::kWide;
-    case VectorWidth::kAutomatic:
-      break;
-  }
-  return FastestKernels();
-}
-
 void TakeEnd(const RunEnd& end, std::string_view file_name, const ModelState& state,
              RunResult& result) {
   result.outcome = end.outcome;
@@ -65,7 +52,8 @@ RunResult RunFromSource(const char* path, const std::string_view* bytes, std::st
     run.console.sink = [&result](std::string_view bytes) { result.console.append(bytes); };
   }
   LoopSettings loop;
-  loop.kernels = FastKernels(options);
+  loop.arithmetic = options.arithmetic;
+  loop.vectors = options.vectors;
   loop.cancel = options.cancel;
   loop.progress_seconds = options.progress_seconds;
   if (options.progress) {

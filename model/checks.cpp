@@ -30,21 +30,10 @@ QUILAR_KERNEL_PART bool AnyBelowZero(const ModelState& s) {
   return below != 0;
 }
 
-[[gnu::noinline]] bool AnyBelowZeroPortable(const ModelState& s) { return AnyBelowZero(s); }
-#if defined(QUILAR_HAS_WIDE_KERNELS)
-QUILAR_WIDE_TARGET bool AnyBelowZeroWide(const ModelState& s) { return AnyBelowZero(s); }
-#endif
-
 }  // namespace
 
-void CheckPools(const ModelState& s, Console& console, Kernels kernels) {
-#if defined(QUILAR_HAS_WIDE_KERNELS)
-  const bool any = kernels == Kernels::kWide ? AnyBelowZeroWide(s) : AnyBelowZeroPortable(s);
-#else
-  (void)kernels;
-  const bool any = AnyBelowZeroPortable(s);
-#endif
-  if (any) ReportPoolsBelowZero(s, console);
+void CheckPools(const ModelState& s, Console& console, VectorWidth width) {
+  if (InVectors<&AnyBelowZero>(width, s)) ReportPoolsBelowZero(s, console);
 }
 
 void ReportPoolsBelowZero(const ModelState& s, Console& console) {

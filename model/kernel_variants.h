@@ -1,18 +1,20 @@
 #pragma once
-// The kernels of the step loop come in three variants: the fast arithmetic
-// built for every processor, the fast arithmetic built for x86-64 processors
-// with AVX2, and the checked arithmetic (model/checked_number.h). A run picks
-// one variant of the fast arithmetic at its start (the wider one where the
-// processor has it, or the one it is told to use) and the checked one for the
-// passes it must check. Both fast variants do the same IEEE operation on each
-// element in the same order (no fused multiply-add, no reassociation), so they
-// give the same results bit for bit; the wide one only does four layers at once
-// instead of two.
+// The step loop runs each pass in one of two arithmetics (quilar/arithmetic.h):
+// the checked one (model/checked_number.h), one computation after another in
+// the program's order, and the fast one, whose kernels are built for each
+// vector width: for every processor, and for x86-64 processors with AVX2. A
+// run picks its width at its start (the wider one where the processor has it,
+// or the one it is told to use). Both widths do the same IEEE operation on
+// each element in the same order (no fused multiply-add, no reassociation), so
+// they give the same results bit for bit; the wide one only does four layers
+// at once instead of two.
 
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "model/checked_number.h"
+#include "quilar/arithmetic.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QUILAR_HAS_WIDE_KERNELS 1
@@ -37,19 +39,46 @@
 
 namespace quilar {
 
-enum class Kernels {
-  kPortable,  // fast arithmetic, vectors every x86-64 processor has
-  kWide,      // fast arithmetic, AVX2
-  kChecked,   // checked arithmetic
-};
-
-// Whether this processor runs the wide variant.
+// Whether this processor runs the wide vectors.
 bool WideKernelsAvailable();
 
-// The fast variant a run uses when it is not told: the wide one where the
-// processor has it.
-inline Kernels FastestKernels() {
-  return WideKernelsAvailable() ? Kernels::kWide : Kernels::kPortable;
+// The width a run uses for the one it is told: kAutomatic is the wide one where
+// the processor has it.
+inline VectorWidth UsedVectorWidth(VectorWidth told) {
+  if (told != VectorWidth::kAutomatic) return told;
+  return WideKernelsAvailable() ? VectorWidth::kWide : VectorWidth::kPortable;
+}
+
+// The one dispatch of the vector widths. Kernel, a function made of kernel
+// parts, is built into one function for each width; Call runs the one of the
+// width given (kPortable or kWide, as UsedVectorWidth gives it).
+template <auto Kernel>
+struct ForEachWidth;
+
+template <typename Result, typename... Parameters, Result (*Kernel)(Parameters...)>
+struct ForEachWidth<Kernel> {
+  [[gnu::noinline]] static Result Portable(Parameters... parameters) {
+    return Kernel(std::forward<Parameters>(parameters)...);
+  }
+#if defined(QUILAR_HAS_WIDE_KERNELS)
+  QUILAR_WIDE_TARGET static Result Wide(Parameters... parameters) {
+    return Kernel(std::forward<Parameters>(parameters)...);
+  }
+#endif
+  static Result Call(VectorWidth width, Parameters... parameters) {
+#if defined(QUILAR_HAS_WIDE_KERNELS)
+    if (width == VectorWidth::kWide) return Wide(std::forward<Parameters>(parameters)...);
+#else
+    (void)width;
+#endif
+    return Portable(std::forward<Parameters>(parameters)...);
+  }
+};
+
+// Kernel(arguments...) in the vectors of `width`.
+template <auto Kernel, typename... Arguments>
+auto InVectors(VectorWidth width, Arguments&&... arguments) {
+  return ForEachWidth<Kernel>::Call(width, std::forward<Arguments>(arguments)...);
 }
 
 // Runs layer(k) for k = first..last: one at a time up to the first k at which

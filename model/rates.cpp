@@ -1,6 +1,7 @@
 #include "model/rates.h"
 
 #include "model/rate_sums.h"
+#include "model/step_bound.h"
 
 namespace quilar {
 namespace {
@@ -83,18 +84,9 @@ QUILAR_KERNEL_PART void Releases(ModelState& s) {
   }
 }
 
-template <typename Real>
-QUILAR_KERNEL_PART void ExchangeInMiddleLayers(int inc, In<Real> dxr, In<Real> mxr, In<Real> oxr,
-                                               In<Real> xl, In<Real> xs, Out<Real> sxr,
-                                               const double* aligned) {
-  ForLayers<Real>(aligned, 2, inc - 1, "SXR of layer", [&](int k) {
-    const Real net = MiddleNet<Real>(dxr[k - 1], dxr[k], mxr[k - 1], mxr[k], oxr[k]);
-    sxr[k] = Exchange(net, xl[k], xs[k]);
-  });
-}
-
-template <typename Real>
-QUILAR_KERNEL_PART void Rates(ModelState& s) {
+// The rates in the checked arithmetic, one after another in the program's order.
+void CheckedRates(ModelState& s) {
+  using Real = Checked;
   using A = LayerArrays<Real>;
   const int inc = s.INC;
   FlowsAcrossFaces<Real>(inc, s.THILAY, s.DE, s.OPPR, s.UP, A::Read(s.XLC.data()),
@@ -119,7 +111,10 @@ QUILAR_KERNEL_PART void Rates(ModelState& s) {
   AtLayer<Real>("SXR of layer", 1, [&] {
     sxr[1] = Exchange(OuterNet<Real>(supply, dxr[1], mxr[1], oxr[1]), xl[1], xs[1]);
   });
-  ExchangeInMiddleLayers<Real>(inc, dxr, mxr, oxr, xl, xs, sxr, s.SXR.data());
+  ForLayers<Real>(nullptr, 2, inc - 1, "SXR of layer", [&](int k) {
+    const Real net = MiddleNet<Real>(dxr[k - 1], dxr[k], mxr[k - 1], mxr[k], oxr[k]);
+    sxr[k] = Exchange(net, xl[k], xs[k]);
+  });
   AtLayer<Real>("SXR of layer", inc, [&] {
     sxr[inc] =
         Exchange(InnerNet<Real>(dxr[inc - 1], uptake, mxr[inc - 1], oxr[inc]), xl[inc], xs[inc]);
@@ -129,10 +124,10 @@ QUILAR_KERNEL_PART void Rates(ModelState& s) {
 // The rates of a pass of the fast arithmetic (model/pass_plan.h) with the rate
 // sums of the step choice (model/rate_sums.h) and, where planned, the test of
 // its first step, all in the sweep of the exchange: each element by the same
-// operations as in Rates and in the sums alone. Without release pools (SWB
+// operations as in the checked rates and sums. Without release pools (SWB
 // other than 1) OXR is zero: the middle layers add the +0 it holds.
 template <bool kTest, bool kReleases>
-QUILAR_KERNEL_PART BoundTest RatesAndSums(ModelState& s, bool seen, BoundTest test) {
+QUILAR_KERNEL_PART BoundTest RatesAndSumsOf(ModelState& s, bool seen, BoundTest test) {
   const int inc = s.INC;
   double* __restrict const dxr_out = s.DXR.data();
   double* __restrict const mxr_out = s.MXR.data();
@@ -189,52 +184,20 @@ QUILAR_KERNEL_PART BoundTest RatesAndSums(ModelState& s, bool seen, BoundTest te
 
 QUILAR_KERNEL_PART BoundTest RatesAndSums(ModelState& s, bool seen, const FirstStepTest& first) {
   if (s.SWB == 1) {
-    return first.made ? RatesAndSums<true, true>(s, seen, first.test)
-                      : RatesAndSums<false, true>(s, seen, first.test);
+    return first.made ? RatesAndSumsOf<true, true>(s, seen, first.test)
+                      : RatesAndSumsOf<false, true>(s, seen, first.test);
   }
-  return first.made ? RatesAndSums<true, false>(s, seen, first.test)
-                    : RatesAndSums<false, false>(s, seen, first.test);
+  return first.made ? RatesAndSumsOf<true, false>(s, seen, first.test)
+                    : RatesAndSumsOf<false, false>(s, seen, first.test);
 }
-
-[[gnu::noinline]] void RatesPortable(ModelState& s) { Rates<double>(s); }
-[[gnu::noinline]] BoundTest RatesAndSumsPortable(ModelState& s, bool seen,
-                                                 const FirstStepTest& first) {
-  return RatesAndSums(s, seen, first);
-}
-#if defined(QUILAR_HAS_WIDE_KERNELS)
-QUILAR_WIDE_TARGET void RatesWide(ModelState& s) { Rates<double>(s); }
-QUILAR_WIDE_TARGET BoundTest RatesAndSumsWide(ModelState& s, bool seen,
-                                              const FirstStepTest& first) {
-  return RatesAndSums(s, seen, first);
-}
-#endif
 
 }  // namespace
 
-void ComputeRates(ModelState& s, Kernels kernels) {
-  switch (kernels) {
-    case Kernels::kChecked:
-      return Rates<Checked>(s);
-#if defined(QUILAR_HAS_WIDE_KERNELS)
-    case Kernels::kWide:
-      return RatesWide(s);
-#endif
-    default:
-      return RatesPortable(s);
-  }
-}
+void ComputeRates(ModelState& s) { CheckedRates(s); }
 
-FirstStepTest ComputeRatesAndSums(ModelState& s, Kernels kernels, bool seen) {
+FirstStepTest ComputeRatesAndSums(ModelState& s, VectorWidth width, bool seen) {
   FirstStepTest first = PlanFirstStepTest(s);
-#if defined(QUILAR_HAS_WIDE_KERNELS)
-  if (kernels == Kernels::kWide) {
-    first.test = RatesAndSumsWide(s, seen, first);
-    return first;
-  }
-#else
-  (void)kernels;
-#endif
-  first.test = RatesAndSumsPortable(s, seen, first);
+  first.test = InVectors<&RatesAndSums>(width, s, seen, first);
   return first;
 }
 

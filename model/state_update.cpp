@@ -75,8 +75,10 @@ QUILAR_KERNEL_PART void SupplyAmounts(int inc, Real delt, In<Real> exr, Out<Real
 
 // Every amount comes from the rates of the previous pass, so no pool that
 // changes here feeds an amount of the same pass.
-template <typename Real>
-QUILAR_KERNEL_PART void Update(ModelState& s) {
+// The update in the checked arithmetic, one operation after another in the
+// program's order.
+void CheckedUpdate(ModelState& s) {
+  using Real = Checked;
   using A = LayerArrays<Real>;
   const int inc = s.INC;
   const Real delt = s.DELT;
@@ -168,7 +170,7 @@ QUILAR_KERNEL_PART void Totals(ModelState& s, bool sums = true) {
 // amounts it needs. Without release pools (SWB other than 1) OXR is zero, so
 // the amount released is the +0 that its product gives and XO stays as it is.
 template <bool kSeen, bool kReleases>
-QUILAR_KERNEL_PART PoolScan UpdateFast(ModelState& s, double limit) {
+QUILAR_KERNEL_PART PoolScan UpdateFastOf(ModelState& s, double limit) {
   const int inc = s.INC;
   const double delt = s.DELT;
   double* __restrict const exa = s.EXA.data();
@@ -282,54 +284,21 @@ QUILAR_KERNEL_PART PoolScan UpdateFast(ModelState& s, double limit) {
 
 template <bool kSeen>
 QUILAR_KERNEL_PART PoolScan UpdateFast(ModelState& s, double limit) {
-  return s.SWB == 1 ? UpdateFast<kSeen, true>(s, limit) : UpdateFast<kSeen, false>(s, limit);
+  return s.SWB == 1 ? UpdateFastOf<kSeen, true>(s, limit) : UpdateFastOf<kSeen, false>(s, limit);
 }
-
-[[gnu::noinline]] void UpdatePortable(ModelState& s) { Update<double>(s); }
-template <bool kSeen>
-[[gnu::noinline]] PoolScan UpdateFastPortable(ModelState& s, double limit) {
-  return UpdateFast<kSeen>(s, limit);
-}
-#if defined(QUILAR_HAS_WIDE_KERNELS)
-QUILAR_WIDE_TARGET void UpdateWide(ModelState& s) { Update<double>(s); }
-template <bool kSeen>
-QUILAR_WIDE_TARGET PoolScan UpdateFastWide(ModelState& s, double limit) {
-  return UpdateFast<kSeen>(s, limit);
-}
-#endif
 
 }  // namespace
 
-void UpdateState(ModelState& s, Kernels kernels) {
-  switch (kernels) {
-    case Kernels::kChecked:
-      return Update<Checked>(s);
-#if defined(QUILAR_HAS_WIDE_KERNELS)
-    case Kernels::kWide:
-      return UpdateWide(s);
-#endif
-    default:
-      return UpdatePortable(s);
-  }
+void UpdateState(ModelState& s) { CheckedUpdate(s); }
+
+PoolScan UpdateStateFast(ModelState& s, VectorWidth width, bool seen, double pool_limit) {
+  return seen ? InVectors<&UpdateFast<true>>(width, s, pool_limit)
+              : InVectors<&UpdateFast<false>>(width, s, pool_limit);
 }
 
-PoolScan UpdateStateFast(ModelState& s, Kernels kernels, bool seen, double pool_limit) {
-#if defined(QUILAR_HAS_WIDE_KERNELS)
-  if (kernels == Kernels::kWide) {
-    return seen ? UpdateFastWide<true>(s, pool_limit) : UpdateFastWide<false>(s, pool_limit);
-  }
-#else
-  (void)kernels;
-#endif
-  return seen ? UpdateFastPortable<true>(s, pool_limit) : UpdateFastPortable<false>(s, pool_limit);
-}
+void ComputeTotals(ModelState& s) { Totals<Checked>(s); }
 
 // One sum after another: no vectors to choose between.
-void ComputeTotals(ModelState& s, Kernels kernels) {
-  if (kernels == Kernels::kChecked) return Totals<Checked>(s);
-  Totals<double>(s);
-}
-
 void ComputeTotalsFast(ModelState& s, bool sums) { Totals<double>(s, sums); }
 
 }  // namespace quilar

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/rate_sums.h"
+#include "model/step_bound.h"
 #include "model/step_ladder.h"
 #include "model/time_step.h"
 #include "textio/free_form.h"
@@ -23,34 +24,39 @@ namespace {
   throw RunFailure{std::move(message)};
 }
 
-// The rate sums into SUMLIQ and SUMSOL.
-template <typename Real>
-QUILAR_KERNEL_PART void SumRates(ModelState& s) {
+// The rate sums into SUMLIQ and SUMSOL, in the checked arithmetic.
+void SumRates(ModelState& s) {
+  using Real = Checked;
+  const int inc = s.INC;
+  const Real exr0 = Abs(Real(s.EXR[0]));
+  const Real uxr = Abs(Real(s.UXR[inc]));
+  const auto dxr = LayerArrays<Real>::Read(s.DXR.data());
+  const auto mxr = LayerArrays<Real>::Read(s.MXR.data());
+  const auto oxr = LayerArrays<Real>::Read(s.OXR.data());
+  const auto sxr = LayerArrays<Real>::Read(s.SXR.data());
   const auto sumliq = LayerArrays<Real>::Write(s.SUMLIQ.data());
   const auto sumsol = LayerArrays<Real>::Write(s.SUMSOL.data());
-  RateSums<Real>(s).ForEach([&](int k, Real liquid, Real solid) {
+  const auto sum = [&](int k, Real liquid) {
     sumliq[k] = liquid;
-    sumsol[k] = solid;
+    sumsol[k] = Abs(sxr[k]);
+  };
+  if (inc == 1) {
+    AtLayer<Real>("SUMLIQ of layer", 1,
+                  [&] { sum(1, SingleSum<Real>(exr0, uxr, oxr[1], sxr[1])); });
+    return;
+  }
+  AtLayer<Real>("SUMLIQ of layer", 1,
+                [&] { sum(1, OuterSum<Real>(exr0, dxr[1], mxr[1], oxr[1], sxr[1])); });
+  ForLayers<Real>(nullptr, 2, inc - 1, "SUMLIQ of layer", [&](int k) {
+    sum(k, MiddleSum<Real>(dxr[k - 1], dxr[k], mxr[k - 1], mxr[k], oxr[k], sxr[k]));
   });
-}
-
-// The rate sums, and with them the test of one step. A sum that overflows does
-// so here as in the sums alone; the test adds no fault.
-QUILAR_KERNEL_PART BoundTest SumRatesAndTest(ModelState& s, BoundTest test) {
-  double* __restrict const sumliq = s.SUMLIQ.data();
-  double* __restrict const sumsol = s.SUMSOL.data();
-  const double* __restrict const xl = s.XL.data();
-  const double* __restrict const xs = s.XS.data();
-  RateSums<double>(s).ForEach([&](int k, double liquid, double solid) {
-    sumliq[k] = liquid;
-    sumsol[k] = solid;
-    test.Layer(liquid, solid, xl[k], xs[k]);
+  AtLayer<Real>("SUMLIQ of layer", inc, [&] {
+    sum(inc, InnerSum<Real>(uxr, dxr[inc - 1], mxr[inc - 1], oxr[inc], sxr[inc]));
   });
-  return test;
 }
 
 // The test of one step, layers first to last, with the rate sums already formed.
-QUILAR_KERNEL_PART BoundTest TestStep(const ModelState& s, int first, int last, BoundTest test) {
+QUILAR_KERNEL_PART BoundTest TestLayers(const ModelState& s, int first, int last, BoundTest test) {
   const double* __restrict const sumliq = s.SUMLIQ.data();
   const double* __restrict const sumsol = s.SUMSOL.data();
   const double* __restrict const xl = s.XL.data();
@@ -60,38 +66,9 @@ QUILAR_KERNEL_PART BoundTest TestStep(const ModelState& s, int first, int last, 
   return test;
 }
 
-// The two sweeps over the layers in both fast variants.
-[[gnu::noinline]] BoundTest SumRatesAndTestPortable(ModelState& s, BoundTest test) {
-  return SumRatesAndTest(s, test);
-}
-[[gnu::noinline]] BoundTest TestStepPortable(const ModelState& s, int first, int last,
-                                             BoundTest test) {
-  return TestStep(s, first, last, test);
-}
-#if defined(QUILAR_HAS_WIDE_KERNELS)
-QUILAR_WIDE_TARGET BoundTest SumRatesAndTestWide(ModelState& s, BoundTest test) {
-  return SumRatesAndTest(s, test);
-}
-QUILAR_WIDE_TARGET BoundTest TestStepWide(const ModelState& s, int first, int last,
-                                          BoundTest test) {
-  return TestStep(s, first, last, test);
-}
-#endif
-
-BoundTest SumRatesAndTest(ModelState& s, BoundTest test, Kernels kernels) {
-#if defined(QUILAR_HAS_WIDE_KERNELS)
-  if (kernels == Kernels::kWide) return SumRatesAndTestWide(s, test);
-#endif
-  return SumRatesAndTestPortable(s, test);
-}
-
 BoundTest TestStep(const ModelState& s, int first, int last, double step, double largest,
-                   Kernels kernels) {
-  const BoundTest test{step, s.FTD, largest};
-#if defined(QUILAR_HAS_WIDE_KERNELS)
-  if (kernels == Kernels::kWide) return TestStepWide(s, first, last, test);
-#endif
-  return TestStepPortable(s, first, last, test);
+                   VectorWidth width) {
+  return InVectors<&TestLayers>(width, s, first, last, BoundTest{step, s.FTD, largest});
 }
 
 // Bounds are numbered in the order of the reduction: 2k - 1 the liquid and 2k
@@ -110,11 +87,11 @@ bool BoundMisses(const ModelState& s, int bound, double step, double largest) {
 // The first bound in order that the step misses, 0 when it meets them all:
 // layers tested sixteen at a time, then bound by bound in the first group that
 // has a miss.
-int FirstMissedBound(const ModelState& s, double step, double largest, Kernels kernels) {
+int FirstMissedBound(const ModelState& s, double step, double largest, VectorWidth width) {
   constexpr int kGroup = 16;
   for (int first = 1; first <= s.INC; first += kGroup) {
     const int last = std::min(s.INC, first + kGroup - 1);
-    if (TestStep(s, first, last, step, largest, kernels).missed == 0) continue;
+    if (TestStep(s, first, last, step, largest, width).missed == 0) continue;
     for (int bound = 2 * first - 1; bound <= 2 * last; ++bound) {
       if (BoundMisses(s, bound, step, largest)) return bound;
     }
@@ -136,17 +113,17 @@ template <typename Real>
 double ReduceOneAtATime(const ModelState& s) {
   Real delt = s.DELTA;
   const auto reduce = [&](Real sum, Real bound, const char* pool, int layer) {
-    if (!(sum * delt > bound)) return;
+    if (!MissesBound(sum, delt, bound)) return;
     do {
-      const Real next = Real(kReduction) * delt;
+      const Real next = Reduced(delt);
       if (next == delt) StepNotFound(pool, layer, s.TIMED);
       delt = next;
-    } while (delt * sum > bound);
+    } while (MissesBound(sum, delt, bound));
   };
   for (int k = 1; k <= s.INC; ++k) {
     AtLayer<Real>("the step bound of layer", k, [&] {
-      reduce(s.SUMLIQ[k], Real(s.XL[k]) * Real(s.FTD), "XL", k);
-      reduce(s.SUMSOL[k], Real(s.XS[k]) * Real(s.FTD), "XS", k);
+      reduce(s.SUMLIQ[k], PoolBound<Real>(s.XL[k], s.FTD), "XL", k);
+      reduce(s.SUMSOL[k], PoolBound<Real>(s.XS[k], s.FTD), "XS", k);
     });
   }
   return Value(delt);
@@ -163,18 +140,18 @@ double StepBoundByBound(const ModelState& s) {
   int rung = 0;
   Real delt = s.DELTA;
   const auto meet = [&](Real sum, Real bound, const char* pool, int layer) {
-    if (!(sum * delt > bound)) return;
+    if (!MissesBound(sum, delt, bound)) return;
     rung = rung + 1 <= LastRung(ladder)
                ? FirstRung(ladder, rung, rung + 1,
-                           [&](int n) { return !(sum * Real(ladder.rungs[n]) > bound); })
+                           [&](int n) { return !MissesBound(sum, Real(ladder.rungs[n]), bound); })
                : -1;
     if (rung < 0) StepNotFound(pool, layer, s.TIMED);
     delt = ladder.rungs[static_cast<std::size_t>(rung)];
   };
   for (int k = 1; k <= s.INC; ++k) {
     AtLayer<Real>("the step bound of layer", k, [&] {
-      meet(s.SUMLIQ[k], Real(s.XL[k]) * Real(s.FTD), "XL", k);
-      meet(s.SUMSOL[k], Real(s.XS[k]) * Real(s.FTD), "XS", k);
+      meet(s.SUMLIQ[k], PoolBound<Real>(s.XL[k], s.FTD), "XL", k);
+      meet(s.SUMSOL[k], PoolBound<Real>(s.XS[k], s.FTD), "XS", k);
     });
   }
   return Value(delt);
@@ -187,7 +164,7 @@ double StepBoundByBound(const ModelState& s) {
 struct LadderSearch {
   ModelState& s;
   double largest;  // see BoundTest
-  Kernels kernels;
+  VectorWidth width;
   int confirmed = -1;  // a rung whose rung below is known to miss, tested this pass
 
   bool BelowMisses(int rung) {
@@ -199,7 +176,7 @@ struct LadderSearch {
 
   // Every bound at once on rung n.
   bool MeetsAll(int n) const {
-    return TestStep(s, 1, s.INC, s.ladder.rungs[static_cast<std::size_t>(n)], largest, kernels)
+    return TestStep(s, 1, s.INC, s.ladder.rungs[static_cast<std::size_t>(n)], largest, width)
                .missed == 0;
   }
 
@@ -228,9 +205,9 @@ struct LadderSearch {
   // rung below it missed.
   void Remember(int rung) {
     if (rung > 0 && !BelowMisses(rung)) {
-      RememberBinding(s.ladder, rung,
-                      FirstMissedBound(s, s.ladder.rungs[static_cast<std::size_t>(rung - 1)],
-                                       largest, kernels));
+      RememberBinding(
+          s.ladder, rung,
+          FirstMissedBound(s, s.ladder.rungs[static_cast<std::size_t>(rung - 1)], largest, width));
     }
     RememberRung(s.ladder, rung);
   }
@@ -242,23 +219,16 @@ double LargestSum(const ModelState& s) { return s.ladder.largest_sum; }
 // Where the test cannot give the reduction's answer without a fault of its own
 // (FTD beyond 1 in size, a rate sum so large that its product with DELTA could
 // overflow) or where no rung meets every bound, the bounds are taken one by
-// one, as the reduction does.
-// `formed`, where given, says that the sums are formed and holds the test of
-// the guess, made wherever it is needed.
-void ChooseOnLadder(ModelState& s, Kernels kernels, const FirstStepTest* formed) {
+// one, as the reduction does. `first` holds the test of the guess, made with
+// the sums wherever it is needed.
+void ChooseOnLadder(ModelState& s, VectorWidth width, const FirstStepTest& first) {
   if (!(Abs(s.FTD) <= 1.0)) {
-    if (formed == nullptr) SumRates<double>(s);
     s.DELT = StepBoundByBound<double>(s);
     return;
   }
-  LadderSearch search{s, LargestSum(s), kernels};
+  LadderSearch search{s, LargestSum(s), width};
   const int guess = GuessRung(s.ladder);
-  const BoundTest at_guess =
-      formed != nullptr ? formed->test
-                        : SumRatesAndTest(s,
-                                          BoundTest{s.ladder.rungs[static_cast<std::size_t>(guess)],
-                                                    s.FTD, search.largest},
-                                          kernels);
+  const BoundTest& at_guess = first.test;
   const int rung = at_guess.too_large != 0 ? -1
                    : at_guess.missed != 0  ? search.Up(guess)
                                            : search.Down(guess);
@@ -270,20 +240,11 @@ void ChooseOnLadder(ModelState& s, Kernels kernels, const FirstStepTest* formed)
   s.DELT = s.ladder.rungs[static_cast<std::size_t>(rung)];
 }
 
-// Without a ladder, or with the checked arithmetic, the sums and then the
-// bounds one by one.
-template <typename Real>
-void SumsAndBounds(ModelState& s) {
-  SumRates<Real>(s);
-  s.DELT = s.ladder.rungs.empty() ? ReduceOneAtATime<Real>(s) : StepBoundByBound<Real>(s);
-}
-
 }  // namespace
 
-void ChooseTimeStep(ModelState& s, Kernels kernels) {
-  if (kernels == Kernels::kChecked) return SumsAndBounds<Checked>(s);
-  if (s.ladder.rungs.empty()) return SumsAndBounds<double>(s);
-  ChooseOnLadder(s, kernels, nullptr);
+void ChooseTimeStep(ModelState& s) {
+  SumRates(s);
+  s.DELT = s.ladder.rungs.empty() ? ReduceOneAtATime<Checked>(s) : StepBoundByBound<Checked>(s);
 }
 
 FirstStepTest PlanFirstStepTest(const ModelState& s) {
@@ -296,12 +257,12 @@ FirstStepTest PlanFirstStepTest(const ModelState& s) {
   return first;
 }
 
-void ChooseTimeStepAfterSums(ModelState& s, Kernels kernels, const FirstStepTest& first) {
+void ChooseTimeStepAfterSums(ModelState& s, VectorWidth width, const FirstStepTest& first) {
   if (s.ladder.rungs.empty()) {
     s.DELT = ReduceOneAtATime<double>(s);
     return;
   }
-  ChooseOnLadder(s, kernels, &first);
+  ChooseOnLadder(s, width, first);
 }
 
 }  // namespace quilar

@@ -62,14 +62,10 @@ void Advance(ModelState& s) {
 
 }  // namespace
 
-void DecidePrintTime(ModelState& s, Kernels kernels) {
-  if (kernels == Kernels::kChecked) return Decide<Checked>(s);
-  Decide<double>(s);
-}
+void DecidePrintTime(ModelState& s) { Decide<Checked>(s); }
+void DecidePrintTimeFast(ModelState& s) { Decide<double>(s); }
 
-void AdvanceClock(ModelState& s, Kernels kernels) {
-  if (kernels == Kernels::kChecked) return Advance<Checked>(s);
-  Advance<double>(s);
-}
+void AdvanceClock(ModelState& s) { Advance<Checked>(s); }
+void AdvanceClockFast(ModelState& s) { Advance<double>(s); }
 
 }  // namespace quilar

@@ -109,9 +109,13 @@ std::int64_t ColumnsPerPrintTime(std::int32_t inc, std::int32_t swc) {
          per_layer * inc;
 }
 
-void RecordPrintTime(const S& s, ResultTable& table, Console& console, Kernels kernels) {
+void RecordPrintTime(const S& s, ResultTable& table, Console& console) {
   WriteConsoleLine(s, console);
-  if (kernels == Kernels::kChecked) return Record<Checked>(s, table);
+  Record<Checked>(s, table);
+}
+
+void RecordPrintTimeFast(const S& s, ResultTable& table, Console& console) {
+  WriteConsoleLine(s, console);
   Record<double>(s, table);
 }
 

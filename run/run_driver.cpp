@@ -127,33 +127,40 @@ void BeginPass(Run& run) {
   s.ICOUNT += 1;
 }
 
-void RecordIfDue(Run& run, Kernels kernels) {
+// The record of a print time, in the checked arithmetic or, `fast`, in the fast
+// one.
+void RecordIfDue(Run& run, bool fast) {
   if (run.state.output_due != 1) return;
   run.phase = Phase::kPrintTimeRecord;
   if (!run.keep_rows && run.table.row > 2) run.table.row = 2;
-  RecordPrintTime(run.state, run.table, run.console, kernels);
+  if (fast) {
+    RecordPrintTimeFast(run.state, run.table, run.console);
+  } else {
+    RecordPrintTime(run.state, run.table, run.console);
+  }
 }
 
 // One pass of the step loop, in its fixed order: progress line, update, totals,
 // checks, rates, print-time decision and record, step choice, clock. This is
 // the program's order of operations, which the checked arithmetic follows.
-void StepPass(Run& run, Kernels kernels) {
+// The checks are comparisons only, in the run's vectors.
+void StepPass(Run& run, VectorWidth width) {
   ModelState& s = run.state;
   BeginPass(run);
   run.phase = Phase::kUpdate;
-  UpdateState(s, kernels);
+  UpdateState(s);
   run.phase = Phase::kTotals;
-  ComputeTotals(s, kernels);
-  CheckPools(s, run.console, kernels == Kernels::kChecked ? FastestKernels() : kernels);
+  ComputeTotals(s);
+  CheckPools(s, run.console, width);
   run.phase = Phase::kRates;
-  ComputeRates(s, kernels);
+  ComputeRates(s);
   run.phase = Phase::kPrintTimeDecision;
-  DecidePrintTime(s, kernels);
-  RecordIfDue(run, kernels);
+  DecidePrintTime(s);
+  RecordIfDue(run, false);
   run.phase = Phase::kStepChoice;
-  ChooseTimeStep(s, kernels);
+  ChooseTimeStep(s);
   run.phase = Phase::kClock;
-  AdvanceClock(s, kernels);
+  AdvanceClock(s);
 }
 
 // The same pass in the fast arithmetic, with the same values and console
@@ -162,26 +169,26 @@ void StepPass(Run& run, Kernels kernels) {
 // not the last pass, no observer) leaves out what nobody reads
 // (model/pass_plan.h); the scan of the pools in the update stands for the
 // checks' own.
-void FastStepPass(Run& run, Kernels kernels, const PassLimits& limits, bool every_pass_seen) {
+void FastStepPass(Run& run, VectorWidth width, const PassLimits& limits, bool every_pass_seen) {
   ModelState& s = run.state;
   BeginPass(run);
-  DecidePrintTime(s, kernels);
+  DecidePrintTimeFast(s);
   const bool seen = every_pass_seen || s.output_due == 1 || !(s.TIME < s.FINSEC);
   run.phase = Phase::kUpdate;
-  const PoolScan scan = UpdateStateFast(s, kernels, seen, limits.pool_limit);
+  const PoolScan scan = UpdateStateFast(s, width, seen, limits.pool_limit);
   run.phase = Phase::kTotals;
   ComputeTotalsFast(s, seen || scan.beyond_limit != 0);
   if (scan.below_zero != 0 || limits.constant_pools_below_zero) {
     ReportPoolsBelowZero(s, run.console);
   }
   run.phase = Phase::kRates;
-  const FirstStepTest first = ComputeRatesAndSums(s, kernels, seen);
+  const FirstStepTest first = ComputeRatesAndSums(s, width, seen);
   run.phase = Phase::kPrintTimeDecision;
-  RecordIfDue(run, kernels);
+  RecordIfDue(run, true);
   run.phase = Phase::kStepChoice;
-  ChooseTimeStepAfterSums(s, kernels, first);
+  ChooseTimeStepAfterSums(s, width, first);
   run.phase = Phase::kClock;
-  AdvanceClock(s, kernels);
+  AdvanceClockFast(s);
 }
 
 // The state before the first pass, kept for a pass done again, without the
@@ -212,8 +219,8 @@ class Loop {
   Loop(Run& run, const LoopSettings& settings)
       : run_(run),
         settings_(settings),
-        kernels_(kHasFaultFlags ? settings.kernels : Kernels::kChecked),
-        fast_(kernels_ != Kernels::kChecked),
+        width_(UsedVectorWidth(settings.vectors)),
+        fast_(kHasFaultFlags && settings.arithmetic != Arithmetic::kChecked),
         start_(fast_ ? StartOf(run.state) : ModelState{}),
         limits_(LimitsOfPasses(run.state)),
         start_line_end_(run.console.line_end_pending),
@@ -267,7 +274,7 @@ class Loop {
     }
     run_.console.muted = false;
     try {
-      StepPass(run_, Kernels::kChecked);
+      StepPass(run_, width_);
     } catch (const ArithmeticFault& fault) {
       return Fault(run_, fault);
     } catch (const RunFailure& failure) {
@@ -279,9 +286,9 @@ class Loop {
 
   void OnePass() {
     if (fast_) {
-      FastStepPass(run_, kernels_, limits_, settings_.observer != nullptr);
+      FastStepPass(run_, width_, limits_, settings_.observer != nullptr);
     } else {
-      StepPass(run_, kernels_);
+      StepPass(run_, width_);
     }
   }
 
@@ -308,9 +315,9 @@ class Loop {
 
   Run& run_;
   const LoopSettings& settings_;
-  const Kernels kernels_;
-  const bool fast_;
-  const ModelState start_;  // the state before the first pass, for a pass done again
+  const VectorWidth width_;  // of the fast arithmetic and the checks
+  const bool fast_;          // the fast arithmetic, the checked one where a pass faults
+  const ModelState start_;   // the state before the first pass, for a pass done again
   const PassLimits limits_;
   const bool start_line_end_;
   std::chrono::steady_clock::time_point last_progress_;

@@ -18,6 +18,7 @@
 #include "model/model_state.h"
 #include "params/parameter_file.h"
 #include "params/parameter_set.h"
+#include "quilar/arithmetic.h"
 #include "quilar/outcome.h"
 #include "results/result_file.h"
 #include "results/result_table.h"
@@ -96,9 +97,10 @@ struct LoopProgress {
 };
 
 struct LoopSettings {
-  // The fast arithmetic's variant, or kChecked for the checked arithmetic in
-  // every pass (always so where the machine has no exception flags).
-  Kernels kernels = FastestKernels();
+  // kChecked for the checked arithmetic in every pass (always so where the
+  // machine has no exception flags); the width of the fast arithmetic's vectors.
+  Arithmetic arithmetic = Arithmetic::kAutomatic;
+  VectorWidth vectors = VectorWidth::kAutomatic;
   PassObserver* observer = nullptr;
   const std::atomic<bool>* cancel = nullptr;  // honoured after every pass
   std::function<void(const LoopProgress&)> progress;

@@ -21,7 +21,7 @@ ModelState State(int inc, int swc) {
 ResultTable Record(const ModelState& s, int times = 1) {
   ResultTable t;
   Console console;  // the console line is checked elsewhere
-  for (int n = 0; n < times; ++n) RecordPrintTime(s, t, console, Kernels::kPortable);
+  for (int n = 0; n < times; ++n) RecordPrintTimeFast(s, t, console);
   return t;
 }
 

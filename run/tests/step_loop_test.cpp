@@ -59,7 +59,8 @@ struct LoopOutcome {
 
 // The run's start-up, then the state moved on to the end of pass 5, at no
 // print time, and changed by `prepare`, then the step loop.
-LoopOutcome RunLoop(Kernels kernels, const std::function<void(ModelState&)>& prepare) {
+LoopOutcome RunLoop(Arithmetic arithmetic, VectorWidth vectors,
+                    const std::function<void(ModelState&)>& prepare) {
   const FloatingPointEnvironment environment;
   LoopOutcome outcome;
   Run run;
@@ -74,26 +75,27 @@ LoopOutcome RunLoop(Kernels kernels, const std::function<void(ModelState&)>& pre
   s.TIME = 500.0;
   prepare(s);
   LoopSettings settings;
-  settings.kernels = kernels;
+  settings.arithmetic = arithmetic;
+  settings.vectors = vectors;
   outcome.end = StepLoop(run, settings);
   outcome.passes = s.ICOUNT;
   FinishRun(run);
   return outcome;
 }
 
-std::vector<Kernels> FastVariants() {
-  std::vector<Kernels> variants = {Kernels::kPortable};
-  if (WideKernelsAvailable()) variants.push_back(Kernels::kWide);
-  return variants;
+std::vector<VectorWidth> FastWidths() {
+  std::vector<VectorWidth> widths = {VectorWidth::kPortable};
+  if (WideKernelsAvailable()) widths.push_back(VectorWidth::kWide);
+  return widths;
 }
 
-// Every fast variant ends as the checked arithmetic does, with the same
+// The fast arithmetic in every width ends as the checked arithmetic does, with the same
 // console; returns the checked outcome.
 LoopOutcome ExpectSameAsChecked(const std::function<void(ModelState&)>& prepare) {
-  const LoopOutcome checked = RunLoop(Kernels::kChecked, prepare);
-  for (const Kernels kernels : FastVariants()) {
-    const LoopOutcome fast = RunLoop(kernels, prepare);
-    const int variant = static_cast<int>(kernels);
+  const LoopOutcome checked = RunLoop(Arithmetic::kChecked, VectorWidth::kAutomatic, prepare);
+  for (const VectorWidth width : FastWidths()) {
+    const LoopOutcome fast = RunLoop(Arithmetic::kAutomatic, width, prepare);
+    const int variant = static_cast<int>(width);
     EXPECT_EQ(checked.console, fast.console) << variant;
     EXPECT_EQ(checked.passes, fast.passes) << variant;
     EXPECT_EQ(checked.end.has_value(), fast.end.has_value()) << variant;

@@ -64,7 +64,7 @@ std::vector<FileLabel> ProgramLabels(std::int32_t inc, std::int32_t swc) {
   AllocateLayers(state);
   ResultTable table;
   Console console;  // the print-time line is not wanted here
-  RecordPrintTime(state, table, console, Kernels::kPortable);
+  RecordPrintTimeFast(state, table, console);
   std::vector<FileLabel> labels;
   for (const Label& name : table.names) labels.push_back(name);
   return labels;
