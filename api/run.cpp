@@ -8,7 +8,7 @@
 #include "api/run_detail.h"
 #include "api/table_store.h"
 #include "model/fault_flags.h"
-#include "results/replace_file.h"
+#include "quilar/file_replacement.h"
 #include "results/result_file.h"
 #include "run/run_driver.h"
 

@@ -6,7 +6,7 @@
 #include "cli/ending_signals.h"
 #include "quilar/quilar.h"
 #include "results/result_file.h"
-#include "results/write_all.h"
+#include "quilar/write_all.h"
 
 namespace quilar::cli {
 namespace {

@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "quilar/tables.h"
-#include "results/replace_file.h"
-#include "results/write_all.h"
+#include "quilar/file_replacement.h"
+#include "quilar/write_all.h"
 #include "textio/formatted_write.h"
 #include "textio/output_fields.h"
 

@@ -1,4 +1,4 @@
-#include "results/write_all.h"
+#include "quilar/write_all.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "results/replace_file.h"
+#include "quilar/file_replacement.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

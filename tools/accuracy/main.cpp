@@ -26,8 +26,8 @@
 
 #include "cli/ending_signals.h"
 #include "quilar/run.h"
-#include "results/replace_file.h"
-#include "results/write_all.h"
+#include "quilar/file_replacement.h"
+#include "quilar/write_all.h"
 #include "tools/accuracy/accuracy_study.h"
 #include "tools/accuracy/progress_line.h"
 #include "tools/accuracy/study_text.h"

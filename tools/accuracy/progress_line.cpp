@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "results/write_all.h"
+#include "quilar/write_all.h"
 #include "tools/accuracy/study_text.h"
 
 namespace quilar::accuracy {

@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "cli/ending_signals.h"
-#include "results/replace_file.h"
+#include "quilar/file_replacement.h"
 #include "tools/table/column_layout.h"
 #include "tools/table/csv_forms.h"
 #include "tools/table/output_sink.h"

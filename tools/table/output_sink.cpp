@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "results/write_all.h"
+#include "quilar/write_all.h"
 
 namespace quilar::table {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "results/replace_file.h"
+#include "quilar/file_replacement.h"
 
 namespace quilar::table {
 

@@ -1,5 +1,5 @@
 """Writes the page by the rules the program's own files follow
-(results/replace_file.h): a regular file, or nothing yet, is replaced
+(include/quilar/file_replacement.h): a regular file, or nothing yet, is replaced
 atomically through a temporary file in its folder (unnamed where the file
 system allows it, else a short name of its own), flushed to disk before it
 gets its name; a symbolic link leads to the file replaced, which keeps its
@@ -105,7 +105,7 @@ class _Target:
 
 def check_replaceable(path):
     """Raises ReplaceError when writing path at the end would fail: the look
-    of CheckReplaceable (results/replace_file.h), before any work is done."""
+    of CheckReplaceable (include/quilar/file_replacement.h), before any work is done."""
     target = _Target(path)
     if target.straight:
         if stat.S_ISCHR(target.info.st_mode) and not os.access(path, os.W_OK):
