@@ -36,44 +36,48 @@ std::string Cause(const RunEnd& end, const ModelState& s) {
   const char* q = end.quantity;
   switch (end.phase) {
     case Phase::kDerivation:
-      if (s.B == 0.0) {
+      if (s.parameters.B == 0.0) {
         return "B is 0, and with SWF 1 DE = (T / B) x FL x DL needs a buffer power "
                "(SWE 2: a B record; SWE 0: BD, Kd and T)";
       }
       break;
     case Phase::kGrid:
-      if (s.LI == 0.0) return "LI is 0: a root of no length";
-      if (Is(q, "RSOIL") && s.V / s.LI < 0.0) return "V and LI differ in sign";
+      if (s.parameters.LI == 0.0) return "LI is 0: a root of no length";
+      if (Is(q, "RSOIL") && s.parameters.V / s.parameters.LI < 0.0)
+        return "V and LI differ in sign";
       break;
     case Phase::kInitialState:
-      if (Is(q, "ALPHA") && s.KM + s.CLI == 0.0) return "KM + CLI is 0 (CLI 0 with KM 0)";
-      if (Is(q, "GAMMA") && s.DE == 0.0) return "DE is 0";
-      if (Is(q, "GAMMA") && s.B == 0.0) return "B is 0 while SWE is 0 or 2";
-      if (Is(q, "XLC and XSC of layer") && s.UP == 0.0) {
+      if (Is(q, "ALPHA") && s.parameters.KM + s.parameters.CLI == 0.0)
+        return "KM + CLI is 0 (CLI 0 with KM 0)";
+      if (Is(q, "GAMMA") && s.parameters.DE == 0.0) return "DE is 0";
+      if (Is(q, "GAMMA") && s.parameters.B == 0.0) return "B is 0 while SWE is 0 or 2";
+      if (Is(q, "XLC and XSC of layer") && s.parameters.UP == 0.0) {
         return "UP is 0, and the steady-state start profile (SWD 1) divides by UP";
       }
-      if (Is(q, "XLC and XSC of layer") && s.R == 0.0) return "R is 0: a root of no radius";
-      if (Is(q, "XO of layer") && s.V - s.VOLR == 0.0) {
+      if (Is(q, "XLC and XSC of layer") && s.parameters.R == 0.0)
+        return "R is 0: a root of no radius";
+      if (Is(q, "XO of layer") && s.parameters.V - s.grid.VOLR == 0.0) {
         return "V equals the root's volume VOLR: no soil to share the release pool";
       }
       break;
     case Phase::kTimeControl:
       return "PRDELH x 3600 or FINTIM x 86400 is beyond the largest double";
     case Phase::kUpdate:
-      if (s.T == 1.0) return "T is 1: the layers have no solid phase (VOLSOL is 0)";
-      if (s.T == 0.0) return "T is 0: the layers hold no liquid (VOLLIQ is 0)";
+      if (s.parameters.T == 1.0) return "T is 1: the layers have no solid phase (VOLSOL is 0)";
+      if (s.parameters.T == 0.0) return "T is 0: the layers hold no liquid (VOLLIQ is 0)";
       break;
     case Phase::kRates:
-      if (Is(q, "SXR of layer") && s.SWD != 0 && s.SWD != 1 && s.SWD != 2) {
-        return "SWD is " + std::to_string(s.SWD) + ", which starts every layer empty";
+      if (Is(q, "SXR of layer") && s.parameters.SWD != 0 && s.parameters.SWD != 1 &&
+          s.parameters.SWD != 2) {
+        return "SWD is " + std::to_string(s.parameters.SWD) + ", which starts every layer empty";
       }
-      if (Is(q, "SXR of layer") && s.CLI == 0.0) {
+      if (Is(q, "SXR of layer") && s.parameters.CLI == 0.0) {
         return "CLI is 0: a layer that holds no solute has no exchange between its phases";
       }
       if (Is(q, "SXR of layer")) return "the layer has run empty (XL + XS is 0)";
       break;
     case Phase::kPrintTimeDecision:
-      if (s.PRDEL == 0.0) return "PRDELH is 0 (or missing): a print interval of 0";
+      if (s.clock.PRDEL == 0.0) return "PRDELH is 0 (or missing): a print interval of 0";
       break;
     case Phase::kPrintTimeRecord:
       return std::string(q != nullptr ? q : "a recorded value") +
@@ -105,8 +109,8 @@ std::string ErrorStopDetail(const RunEnd& end, const std::string& file, const Mo
            QuotedText(held) + ", which is not " + what + " (quilar-check explains every record)";
   }
   if (end.message == kLayersOutOfRangeText) {
-    return file + ": INC is " + std::to_string(s.INC) + ", and a run takes " +
-           std::to_string(kMinLayers) + " to " + std::to_string(kMaxLayers) + " layers";
+    return file + ": INC is " + std::to_string(s.parameters.INC) + ", and a run takes " +
+           std::to_string(kFewestLayers) + " to " + std::to_string(kMostLayers) + " layers";
   }
   return file + ": " + end.message;
 }

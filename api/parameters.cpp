@@ -11,7 +11,7 @@ namespace quilar {
 std::vector<ParameterValue> ReadParameters(std::string_view bytes) {
   ParameterFile file;
   OpenParameterBytes(file, bytes);
-  ModelState state;
+  ModelParameters state;
   std::vector<ParameterValue> values;
   for (const ParameterInfo& parameter : Parameters()) {
     LookupTrace trace;

@@ -89,10 +89,10 @@ RunResult RunFromSource(const char* path, const std::string_view* bytes, std::st
     result.result_name = run.result_name;
   }
   result.exit_status = ExitStatus(result.outcome);
-  result.file_field = run.state.FILE;
+  result.file_field = run.state.parameters.FILE;
   store->table = std::move(run.table);
-  store->inc = run.state.INC;
-  store->swc = run.state.SWC;
+  store->inc = run.state.parameters.INC;
+  store->swc = run.state.parameters.SWC;
   result.table = Table(std::move(store));
   return result;
 }

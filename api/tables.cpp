@@ -17,14 +17,13 @@ std::string LabelsOf(const ParameterInfo& parameter) {
   std::string labels;
   if (parameter.real == nullptr) return labels;
   for (const ScalarColumn& column : ScalarColumns()) {
-    if (column.source != ScalarColumn::Source::kMember || column.member != parameter.real) continue;
+    if (column.parameter == nullptr || column.parameter != parameter.real) continue;
     if (!labels.empty()) labels += ", ";
     labels += column.label;
   }
   return labels;
 }
 
-static_assert(kFewestLayers == kMinLayers && kMostLayers == kMaxLayers);
 static_assert(kResultLabelWidth == std::tuple_size_v<Label>);
 
 }  // namespace

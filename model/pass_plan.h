@@ -39,7 +39,7 @@ struct PassLimits {
   bool constant_pools_below_zero = false;
 };
 
-PassLimits LimitsOfPasses(const ModelState& state);
+PassLimits LimitsOfPasses(const ModelParameters& parameters, const Grid& grid, const Pools& pools);
 
 // What the update saw of the pools it formed: lane masks, nonzero when any pool
 // is below zero or beyond the pool limit.

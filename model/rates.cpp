@@ -47,18 +47,19 @@ QUILAR_KERNEL_PART void FlowsAcrossFaces(int inc, Real thilay, Real de, Real opp
 
 // Saturating uptake above CMIN into UXR(INC); the supply EXR(0).
 template <typename Real>
-QUILAR_KERNEL_PART void UptakeAndSupply(ModelState& s) {
-  const int inc = s.INC;
+QUILAR_KERNEL_PART void UptakeAndSupply(const ModelParameters& p, const Grid& grid,
+                                        const Pools& pools, Rates& rates) {
+  const int inc = p.INC;
   AtLayer<Real>("UXR of layer", inc, [&] {
-    const Real xlc_root = s.XLC[inc];
-    const Real c = xlc_root - Real(s.CMIN);
-    s.UXR[inc] = Value(xlc_root > Real(s.CMIN) ? c * ((Real(s.IMAX) / (Real(s.KM) + c)) * s.OPPR)
-                                               : Real(0.0));
+    const Real xlc_root = pools.XLC[inc];
+    const Real c = xlc_root - Real(p.CMIN);
+    rates.UXR[inc] = Value(
+        xlc_root > Real(p.CMIN) ? c * ((Real(p.IMAX) / (Real(p.KM) + c)) * grid.OPPR) : Real(0.0));
   });
-  if (s.SWA == 0) {
-    s.EXR[0] = 0.0;
-  } else if (s.SWA == 1) {  // the boundary delivers what the root takes up
-    s.EXR[0] = s.UXR[inc];
+  if (p.SWA == 0) {
+    rates.EXR[0] = 0.0;
+  } else if (p.SWA == 1) {  // the boundary delivers what the root takes up
+    rates.EXR[0] = rates.UXR[inc];
   }
 }
 
@@ -71,38 +72,38 @@ QUILAR_KERNEL_PART void Release(int inc, Real soil_volume, Real uptake, In<Real>
 }
 
 template <typename Real>
-QUILAR_KERNEL_PART void Releases(ModelState& s) {
-  const int inc = s.INC;
-  double* const oxr = s.OXR.data();
-  if (s.SWB == 0) {
+QUILAR_KERNEL_PART void Releases(const ModelParameters& p, const Grid& grid, Rates& rates) {
+  const int inc = p.INC;
+  double* const oxr = rates.OXR.data();
+  if (p.SWB == 0) {
     for (int k = 1; k <= inc; ++k) oxr[k] = 0.0;
-  } else if (s.SWB == 1) {
+  } else if (p.SWB == 1) {
     Real soil_volume = 0.0;
-    AtLayer<Real>("V - VOLR", -1, [&] { soil_volume = Real(s.V) - Real(s.VOLR); });
-    Release<Real>(inc, soil_volume, Real(s.UXR[inc]), LayerArrays<Real>::Read(s.VOLLAY.data()),
-                  LayerArrays<Real>::Write(oxr), oxr);
+    AtLayer<Real>("V - VOLR", -1, [&] { soil_volume = Real(p.V) - Real(grid.VOLR); });
+    Release<Real>(inc, soil_volume, Real(rates.UXR[inc]),
+                  LayerArrays<Real>::Read(grid.VOLLAY.data()), LayerArrays<Real>::Write(oxr), oxr);
   }
 }
 
 // The rates in the checked arithmetic, one after another in the program's order.
-void CheckedRates(ModelState& s) {
+void CheckedRates(const ModelParameters& p, const Grid& grid, const Pools& pools, Rates& rates) {
   using Real = Checked;
   using A = LayerArrays<Real>;
-  const int inc = s.INC;
-  FlowsAcrossFaces<Real>(inc, s.THILAY, s.DE, s.OPPR, s.UP, A::Read(s.XLC.data()),
-                         A::Read(s.OPPLAY.data()), A::Write(s.DXR.data()), A::Write(s.MXR.data()),
-                         s.DXR.data());
-  UptakeAndSupply<Real>(s);
-  Releases<Real>(s);
+  const int inc = p.INC;
+  FlowsAcrossFaces<Real>(inc, grid.THILAY, p.DE, grid.OPPR, p.UP, A::Read(pools.XLC.data()),
+                         A::Read(grid.OPPLAY.data()), A::Write(rates.DXR.data()),
+                         A::Write(rates.MXR.data()), rates.DXR.data());
+  UptakeAndSupply<Real>(p, grid, pools, rates);
+  Releases<Real>(p, grid, rates);
 
-  const auto sxr = A::Write(s.SXR.data());
-  const auto xl = A::Read(s.XL.data());
-  const auto xs = A::Read(s.XS.data());
-  const auto dxr = A::Read(s.DXR.data());
-  const auto mxr = A::Read(s.MXR.data());
-  const auto oxr = A::Read(s.OXR.data());
-  const Real supply = s.EXR[0];
-  const Real uptake = s.UXR[inc];
+  const auto sxr = A::Write(rates.SXR.data());
+  const auto xl = A::Read(pools.XL.data());
+  const auto xs = A::Read(pools.XS.data());
+  const auto dxr = A::Read(rates.DXR.data());
+  const auto mxr = A::Read(rates.MXR.data());
+  const auto oxr = A::Read(rates.OXR.data());
+  const Real supply = rates.EXR[0];
+  const Real uptake = rates.UXR[inc];
   if (inc == 1) {
     AtLayer<Real>("SXR of layer", 1,
                   [&] { sxr[1] = Exchange(SingleNet(supply, uptake, oxr[1]), xl[1], xs[1]); });
@@ -127,27 +128,29 @@ void CheckedRates(ModelState& s) {
 // operations as in the checked rates and sums. Without release pools (SWB
 // other than 1) OXR is zero: the middle layers add the +0 it holds.
 template <bool kTest, bool kReleases>
-QUILAR_KERNEL_PART BoundTest RatesAndSumsOf(ModelState& s, bool seen, BoundTest test) {
-  const int inc = s.INC;
-  double* __restrict const dxr_out = s.DXR.data();
-  double* __restrict const mxr_out = s.MXR.data();
-  FlowsAcrossFaces<double>(inc, s.THILAY, s.DE, s.OPPR, s.UP, s.XLC.data(), s.OPPLAY.data(),
-                           dxr_out, mxr_out, s.DXR.data());
-  UptakeAndSupply<double>(s);
+QUILAR_KERNEL_PART BoundTest RatesAndSumsOf(const ModelParameters& p, const Grid& grid,
+                                            const Pools& pools, Rates& rates,
+                                            StepChoiceMemory& step, bool seen, BoundTest test) {
+  const int inc = p.INC;
+  double* __restrict const dxr_out = rates.DXR.data();
+  double* __restrict const mxr_out = rates.MXR.data();
+  FlowsAcrossFaces<double>(inc, grid.THILAY, p.DE, grid.OPPR, p.UP, pools.XLC.data(),
+                           grid.OPPLAY.data(), dxr_out, mxr_out, rates.DXR.data());
+  UptakeAndSupply<double>(p, grid, pools, rates);
   // The zeros of OXR without release pools stay from the first pass, a print
   // time.
-  if (seen || kReleases) Releases<double>(s);
+  if (seen || kReleases) Releases<double>(p, grid, rates);
 
-  double* __restrict const sxr = s.SXR.data();
-  double* __restrict const sumliq = s.SUMLIQ.data();
-  double* __restrict const sumsol = s.SUMSOL.data();
-  const double* __restrict const xl = s.XL.data();
-  const double* __restrict const xs = s.XS.data();
-  const double* __restrict const dxr = s.DXR.data();
-  const double* __restrict const mxr = s.MXR.data();
-  const double* __restrict const oxr = s.OXR.data();
-  const double supply = s.EXR[0];
-  const double uptake = s.UXR[inc];
+  double* __restrict const sxr = rates.SXR.data();
+  double* __restrict const sumliq = step.SUMLIQ.data();
+  double* __restrict const sumsol = step.SUMSOL.data();
+  const double* __restrict const xl = pools.XL.data();
+  const double* __restrict const xs = pools.XS.data();
+  const double* __restrict const dxr = rates.DXR.data();
+  const double* __restrict const mxr = rates.MXR.data();
+  const double* __restrict const oxr = rates.OXR.data();
+  const double supply = rates.EXR[0];
+  const double uptake = rates.UXR[inc];
   const double exr0 = Abs(supply);
   const double uxr = Abs(uptake);
   const auto record = [&](int k, double sxr_k, double liquid) {
@@ -182,22 +185,29 @@ QUILAR_KERNEL_PART BoundTest RatesAndSumsOf(ModelState& s, bool seen, BoundTest 
   return test;
 }
 
-QUILAR_KERNEL_PART BoundTest RatesAndSums(ModelState& s, bool seen, const FirstStepTest& first) {
-  if (s.SWB == 1) {
-    return first.made ? RatesAndSumsOf<true, true>(s, seen, first.test)
-                      : RatesAndSumsOf<false, true>(s, seen, first.test);
+QUILAR_KERNEL_PART BoundTest RatesAndSums(const ModelParameters& p, const Grid& grid,
+                                          const Pools& pools, Rates& rates, StepChoiceMemory& step,
+                                          bool seen, const FirstStepTest& first) {
+  if (p.SWB == 1) {
+    return first.made ? RatesAndSumsOf<true, true>(p, grid, pools, rates, step, seen, first.test)
+                      : RatesAndSumsOf<false, true>(p, grid, pools, rates, step, seen, first.test);
   }
-  return first.made ? RatesAndSumsOf<true, false>(s, seen, first.test)
-                    : RatesAndSumsOf<false, false>(s, seen, first.test);
+  return first.made ? RatesAndSumsOf<true, false>(p, grid, pools, rates, step, seen, first.test)
+                    : RatesAndSumsOf<false, false>(p, grid, pools, rates, step, seen, first.test);
 }
 
 }  // namespace
 
-void ComputeRates(ModelState& s) { CheckedRates(s); }
+void ComputeRates(const ModelParameters& parameters, const Grid& grid, const Pools& pools,
+                  Rates& rates) {
+  CheckedRates(parameters, grid, pools, rates);
+}
 
-FirstStepTest ComputeRatesAndSums(ModelState& s, VectorWidth width, bool seen) {
-  FirstStepTest first = PlanFirstStepTest(s);
-  first.test = InVectors<&RatesAndSums>(width, s, seen, first);
+FirstStepTest ComputeRatesAndSums(const ModelParameters& parameters, const Grid& grid,
+                                  const Pools& pools, Rates& rates, StepChoiceMemory& step,
+                                  VectorWidth width, bool seen) {
+  FirstStepTest first = PlanFirstStepTest(parameters, step);
+  first.test = InVectors<&RatesAndSums>(width, parameters, grid, pools, rates, step, seen, first);
   return first;
 }
 

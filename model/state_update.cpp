@@ -73,30 +73,30 @@ QUILAR_KERNEL_PART void SupplyAmounts(int inc, Real delt, In<Real> exr, Out<Real
   ForLayers<Real>(aligned, 0, inc - 1, "EXA of face", [&](int k) { exa[k] = exr[k] * delt; });
 }
 
-// Every amount comes from the rates of the previous pass, so no pool that
-// changes here feeds an amount of the same pass.
 // The update in the checked arithmetic, one operation after another in the
-// program's order.
-void CheckedUpdate(ModelState& s) {
+// program's order. Every amount comes from the rates of the previous pass, so
+// no pool that changes here feeds an amount of the same pass.
+void CheckedUpdate(const ModelParameters& p, const Grid& grid, const Rates& rates,
+                   const Clock& clock, StepAmounts& amounts, Pools& pools) {
   using Real = Checked;
   using A = LayerArrays<Real>;
-  const int inc = s.INC;
-  const Real delt = s.DELT;
-  const auto exa = A::Write(s.EXA.data());
-  const auto dxa = A::Write(s.DXA.data());
-  const auto mxa = A::Write(s.MXA.data());
-  const auto uxa = A::Write(s.UXA.data());
-  const auto oxa = A::Write(s.OXA.data());
-  const auto sxa = A::Write(s.SXA.data());
-  const auto xl = A::Write(s.XL.data());
-  const auto sxr = A::Read(s.SXR.data());
-  const auto oxr = A::Read(s.OXR.data());
-  const auto dxr = A::Read(s.DXR.data());
-  const auto mxr = A::Read(s.MXR.data());
-  const auto uxr = A::Read(s.UXR.data());
-  SupplyAmounts<Real>(inc, delt, A::Read(s.EXR.data()), exa, s.EXA.data());
+  const int inc = p.INC;
+  const Real delt = clock.DELT;
+  const auto exa = A::Write(amounts.EXA.data());
+  const auto dxa = A::Write(amounts.DXA.data());
+  const auto mxa = A::Write(amounts.MXA.data());
+  const auto uxa = A::Write(amounts.UXA.data());
+  const auto oxa = A::Write(amounts.OXA.data());
+  const auto sxa = A::Write(amounts.SXA.data());
+  const auto xl = A::Write(pools.XL.data());
+  const auto sxr = A::Read(rates.SXR.data());
+  const auto oxr = A::Read(rates.OXR.data());
+  const auto dxr = A::Read(rates.DXR.data());
+  const auto mxr = A::Read(rates.MXR.data());
+  const auto uxr = A::Read(rates.UXR.data());
+  SupplyAmounts<Real>(inc, delt, A::Read(rates.EXR.data()), exa, amounts.EXA.data());
 
-  auto amounts = [&](int k) {
+  const auto form_amounts = [&](int k) {
     sxa[k] = sxr[k] * delt;
     oxa[k] = oxr[k] * delt;
     dxa[k] = dxr[k] * delt;
@@ -104,7 +104,7 @@ void CheckedUpdate(ModelState& s) {
     uxa[k] = uxr[k] * delt;
   };
   AtLayer<Real>("XL of layer", 1, [&] {
-    amounts(1);
+    form_amounts(1);
     if (inc == 1) {
       // A single layer takes the supply and gives up the uptake, every term once.
       xl[1] = SingleLiquid<Real>(exa[0], uxa[1], oxa[1], sxa[1], xl[1]);
@@ -114,19 +114,20 @@ void CheckedUpdate(ModelState& s) {
   });
   if (inc > 1) {
     MiddleLiquids<Real>(inc, delt, sxr, oxr, dxr, mxr, uxr, sxa, oxa, dxa, mxa, uxa, xl,
-                        s.XL.data());
+                        pools.XL.data());
     AtLayer<Real>("XL of layer", inc, [&] {
-      amounts(inc);
+      form_amounts(inc);
       xl[inc] =
           InnerLiquid<Real>(dxa[inc - 1], mxa[inc - 1], uxa[inc], oxa[inc], sxa[inc], xl[inc]);
     });
   }
-  SolidsAndConcentrations<Real>(inc, sxa, oxa, A::Read(s.VOLSOL.data()), A::Read(s.VOLLIQ.data()),
-                                xl, A::Write(s.XS.data()), A::Write(s.XO.data()),
-                                A::Write(s.XSC.data()), A::Write(s.XLC.data()), s.XS.data());
+  SolidsAndConcentrations<Real>(inc, sxa, oxa, A::Read(grid.VOLSOL.data()),
+                                A::Read(grid.VOLLIQ.data()), xl, A::Write(pools.XS.data()),
+                                A::Write(pools.XO.data()), A::Write(pools.XSC.data()),
+                                A::Write(pools.XLC.data()), pools.XS.data());
   // The root keeps what it takes up.
   AtLayer<Real>("XR of the root", inc + 1, [&] {
-    const auto xr = A::Write(s.XR.data());
+    const auto xr = A::Write(pools.XR.data());
     xr[inc + 1] = uxa[inc] + xr[inc + 1];
   });
 }
@@ -134,15 +135,16 @@ void CheckedUpdate(ModelState& s) {
 // The totals add the pools layer after layer, in this order, one dependent
 // addition per layer and sum.
 template <typename Real>
-QUILAR_KERNEL_PART void Totals(ModelState& s, bool sums = true) {
+QUILAR_KERNEL_PART void SumTotals(const ModelParameters& p, const Pools& pools,
+                                  const StepAmounts& amounts, Totals& totals, bool sums = true) {
   using A = LayerArrays<Real>;
-  const int inc = s.INC;
-  const Real previous_totrt = s.TOTRT;
-  const auto xe = A::Read(s.XE.data());
-  const auto xs = A::Read(s.XS.data());
-  const auto xl = A::Read(s.XL.data());
-  const auto xr = A::Read(s.XR.data());
-  const auto xo = A::Read(s.XO.data());
+  const int inc = p.INC;
+  const Real previous_totrt = totals.TOTRT;
+  const auto xe = A::Read(pools.XE.data());
+  const auto xs = A::Read(pools.XS.data());
+  const auto xl = A::Read(pools.XL.data());
+  const auto xr = A::Read(pools.XR.data());
+  const auto xo = A::Read(pools.XO.data());
   if (sums) {
     Real totall = 0.0;
     Real totsl = 0.0;
@@ -151,15 +153,15 @@ QUILAR_KERNEL_PART void Totals(ModelState& s, bool sums = true) {
       totall = totall + ((xr[k + 1] + xo[k]) + sum);
       totsl = totsl + (sum + xo[k]);
     });
-    s.TOTALL = Value(totall);
-    s.TOTSL = Value(totsl);
+    totals.TOTALL = Value(totall);
+    totals.TOTSL = Value(totsl);
   }
-  s.TOTRT = s.XR[inc + 1];
-  s.TOTTR = s.UXA[inc];
+  totals.TOTRT = pools.XR[inc + 1];
+  totals.TOTTR = amounts.UXA[inc];
   AtLayer<Real>("RATIOA and RATIOB", -1, [&] {
-    const Real totrt = s.TOTRT;
-    if (sums) s.RATIOA = Value((totrt + Real(s.TOTSL)) - Real(s.TOTALL));
-    s.RATIOB = Value(Real(s.TOTTR) - (totrt - previous_totrt));
+    const Real totrt = totals.TOTRT;
+    if (sums) totals.RATIOA = Value((totrt + Real(totals.TOTSL)) - Real(totals.TOTALL));
+    totals.RATIOB = Value(Real(totals.TOTTR) - (totrt - previous_totrt));
   });
 }
 
@@ -170,35 +172,37 @@ QUILAR_KERNEL_PART void Totals(ModelState& s, bool sums = true) {
 // amounts it needs. Without release pools (SWB other than 1) OXR is zero, so
 // the amount released is the +0 that its product gives and XO stays as it is.
 template <bool kSeen, bool kReleases>
-QUILAR_KERNEL_PART PoolScan UpdateFastOf(ModelState& s, double limit) {
-  const int inc = s.INC;
-  const double delt = s.DELT;
-  double* __restrict const exa = s.EXA.data();
-  double* __restrict const dxa = s.DXA.data();
-  double* __restrict const mxa = s.MXA.data();
-  double* __restrict const uxa = s.UXA.data();
-  double* __restrict const oxa = s.OXA.data();
-  double* __restrict const sxa = s.SXA.data();
-  double* __restrict const xl = s.XL.data();
-  double* __restrict const xs = s.XS.data();
-  double* __restrict const xo = s.XO.data();
-  double* __restrict const xsc = s.XSC.data();
-  double* __restrict const xlc = s.XLC.data();
-  double* __restrict const xr = s.XR.data();
-  const double* __restrict const sxr = s.SXR.data();
-  const double* __restrict const oxr = s.OXR.data();
-  const double* __restrict const dxr = s.DXR.data();
-  const double* __restrict const mxr = s.MXR.data();
-  const double* __restrict const uxr = s.UXR.data();
-  const double* __restrict const volsol = s.VOLSOL.data();
-  const double* __restrict const volliq = s.VOLLIQ.data();
+QUILAR_KERNEL_PART PoolScan UpdateFastOf(const ModelParameters& p, const Grid& grid,
+                                         const Rates& rates, const Clock& clock,
+                                         StepAmounts& amounts, Pools& pools, double limit) {
+  const int inc = p.INC;
+  const double delt = clock.DELT;
+  double* __restrict const exa = amounts.EXA.data();
+  double* __restrict const dxa = amounts.DXA.data();
+  double* __restrict const mxa = amounts.MXA.data();
+  double* __restrict const uxa = amounts.UXA.data();
+  double* __restrict const oxa = amounts.OXA.data();
+  double* __restrict const sxa = amounts.SXA.data();
+  double* __restrict const xl = pools.XL.data();
+  double* __restrict const xs = pools.XS.data();
+  double* __restrict const xo = pools.XO.data();
+  double* __restrict const xsc = pools.XSC.data();
+  double* __restrict const xlc = pools.XLC.data();
+  double* __restrict const xr = pools.XR.data();
+  const double* __restrict const sxr = rates.SXR.data();
+  const double* __restrict const oxr = rates.OXR.data();
+  const double* __restrict const dxr = rates.DXR.data();
+  const double* __restrict const mxr = rates.MXR.data();
+  const double* __restrict const uxr = rates.UXR.data();
+  const double* __restrict const volsol = grid.VOLSOL.data();
+  const double* __restrict const volliq = grid.VOLLIQ.data();
 
   if constexpr (kSeen) {
-    SupplyAmounts<double>(inc, delt, s.EXR.data(), exa, s.EXA.data());
+    SupplyAmounts<double>(inc, delt, rates.EXR.data(), exa, amounts.EXA.data());
   } else {
-    exa[0] = s.EXR[0] * delt;
+    exa[0] = rates.EXR[0] * delt;
   }
-  const auto amounts = [&](int k) {
+  const auto form_amounts = [&](int k) {
     sxa[k] = sxr[k] * delt;
     oxa[k] = oxr[k] * delt;
     dxa[k] = dxr[k] * delt;
@@ -215,7 +219,7 @@ QUILAR_KERNEL_PART PoolScan UpdateFastOf(ModelState& s, double limit) {
     xlc[k] = xl[k] / volliq[k];
     quick.Add(xl[k], xs_k, xo_k, limit);
   };
-  amounts(1);
+  form_amounts(1);
   if (inc == 1) {
     xl[1] = SingleLiquid(exa[0], uxa[1], oxa[1], sxa[1], xl[1]);
     solid(1);
@@ -255,7 +259,7 @@ QUILAR_KERNEL_PART PoolScan UpdateFastOf(ModelState& s, double limit) {
       dxa[inc - 1] = dxr[inc - 1] * delt;
       mxa[inc - 1] = mxr[inc - 1] * delt;
     }
-    amounts(inc);
+    form_amounts(inc);
     xl[inc] = InnerLiquid(dxa[inc - 1], mxa[inc - 1], uxa[inc], oxa[inc], sxa[inc], xl[inc]);
     solid(inc);
   }
@@ -283,22 +287,38 @@ QUILAR_KERNEL_PART PoolScan UpdateFastOf(ModelState& s, double limit) {
 }
 
 template <bool kSeen>
-QUILAR_KERNEL_PART PoolScan UpdateFast(ModelState& s, double limit) {
-  return s.SWB == 1 ? UpdateFastOf<kSeen, true>(s, limit) : UpdateFastOf<kSeen, false>(s, limit);
+QUILAR_KERNEL_PART PoolScan UpdateFast(const ModelParameters& p, const Grid& grid,
+                                       const Rates& rates, const Clock& clock, StepAmounts& amounts,
+                                       Pools& pools, double limit) {
+  return p.SWB == 1 ? UpdateFastOf<kSeen, true>(p, grid, rates, clock, amounts, pools, limit)
+                    : UpdateFastOf<kSeen, false>(p, grid, rates, clock, amounts, pools, limit);
 }
 
 }  // namespace
 
-void UpdateState(ModelState& s) { CheckedUpdate(s); }
-
-PoolScan UpdateStateFast(ModelState& s, VectorWidth width, bool seen, double pool_limit) {
-  return seen ? InVectors<&UpdateFast<true>>(width, s, pool_limit)
-              : InVectors<&UpdateFast<false>>(width, s, pool_limit);
+void UpdateState(const ModelParameters& parameters, const Grid& grid, const Rates& rates,
+                 const Clock& clock, StepAmounts& amounts, Pools& pools) {
+  CheckedUpdate(parameters, grid, rates, clock, amounts, pools);
 }
 
-void ComputeTotals(ModelState& s) { Totals<Checked>(s); }
+PoolScan UpdateStateFast(const ModelParameters& parameters, const Grid& grid, const Rates& rates,
+                         const Clock& clock, StepAmounts& amounts, Pools& pools, VectorWidth width,
+                         bool seen, double pool_limit) {
+  return seen ? InVectors<&UpdateFast<true>>(width, parameters, grid, rates, clock, amounts, pools,
+                                             pool_limit)
+              : InVectors<&UpdateFast<false>>(width, parameters, grid, rates, clock, amounts, pools,
+                                              pool_limit);
+}
+
+void ComputeTotals(const ModelParameters& parameters, const Pools& pools,
+                   const StepAmounts& amounts, Totals& totals) {
+  SumTotals<Checked>(parameters, pools, amounts, totals);
+}
 
 // One sum after another: no vectors to choose between.
-void ComputeTotalsFast(ModelState& s, bool sums) { Totals<double>(s, sums); }
+void ComputeTotalsFast(const ModelParameters& parameters, const Pools& pools,
+                       const StepAmounts& amounts, Totals& totals, bool sums) {
+  SumTotals<double>(parameters, pools, amounts, totals, sums);
+}
 
 }  // namespace quilar

@@ -79,6 +79,6 @@ struct FirstStepTest {
 };
 
 // The test to make, not yet made.
-FirstStepTest PlanFirstStepTest(const ModelState& state);
+FirstStepTest PlanFirstStepTest(const ModelParameters& parameters, const StepChoiceMemory& memory);
 
 }  // namespace quilar

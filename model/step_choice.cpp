@@ -25,17 +25,17 @@ namespace {
 }
 
 // The rate sums into SUMLIQ and SUMSOL, in the checked arithmetic.
-void SumRates(ModelState& s) {
+void SumRates(const ModelParameters& p, const Rates& rates, StepChoiceMemory& memory) {
   using Real = Checked;
-  const int inc = s.INC;
-  const Real exr0 = Abs(Real(s.EXR[0]));
-  const Real uxr = Abs(Real(s.UXR[inc]));
-  const auto dxr = LayerArrays<Real>::Read(s.DXR.data());
-  const auto mxr = LayerArrays<Real>::Read(s.MXR.data());
-  const auto oxr = LayerArrays<Real>::Read(s.OXR.data());
-  const auto sxr = LayerArrays<Real>::Read(s.SXR.data());
-  const auto sumliq = LayerArrays<Real>::Write(s.SUMLIQ.data());
-  const auto sumsol = LayerArrays<Real>::Write(s.SUMSOL.data());
+  const int inc = p.INC;
+  const Real exr0 = Abs(Real(rates.EXR[0]));
+  const Real uxr = Abs(Real(rates.UXR[inc]));
+  const auto dxr = LayerArrays<Real>::Read(rates.DXR.data());
+  const auto mxr = LayerArrays<Real>::Read(rates.MXR.data());
+  const auto oxr = LayerArrays<Real>::Read(rates.OXR.data());
+  const auto sxr = LayerArrays<Real>::Read(rates.SXR.data());
+  const auto sumliq = LayerArrays<Real>::Write(memory.SUMLIQ.data());
+  const auto sumsol = LayerArrays<Real>::Write(memory.SUMSOL.data());
   const auto sum = [&](int k, Real liquid) {
     sumliq[k] = liquid;
     sumsol[k] = Abs(sxr[k]);
@@ -55,31 +55,39 @@ void SumRates(ModelState& s) {
   });
 }
 
+// What the step choice reads, and its memory, which it writes.
+struct Choice {
+  const ModelParameters& p;
+  const Pools& pools;
+  StepChoiceMemory& memory;
+  double timed;  // TIMED, for the report of a bound that no step meets
+};
+
 // The test of one step, layers first to last, with the rate sums already formed.
-QUILAR_KERNEL_PART BoundTest TestLayers(const ModelState& s, int first, int last, BoundTest test) {
-  const double* __restrict const sumliq = s.SUMLIQ.data();
-  const double* __restrict const sumsol = s.SUMSOL.data();
-  const double* __restrict const xl = s.XL.data();
-  const double* __restrict const xs = s.XS.data();
+QUILAR_KERNEL_PART BoundTest TestLayers(const Choice& s, int first, int last, BoundTest test) {
+  const double* __restrict const sumliq = s.memory.SUMLIQ.data();
+  const double* __restrict const sumsol = s.memory.SUMSOL.data();
+  const double* __restrict const xl = s.pools.XL.data();
+  const double* __restrict const xs = s.pools.XS.data();
   QUILAR_INDEPENDENT_LAYERS
   for (int k = first; k <= last; ++k) test.Layer(sumliq[k], sumsol[k], xl[k], xs[k]);
   return test;
 }
 
-BoundTest TestStep(const ModelState& s, int first, int last, double step, double largest,
+BoundTest TestStep(const Choice& s, int first, int last, double step, double largest,
                    VectorWidth width) {
-  return InVectors<&TestLayers>(width, s, first, last, BoundTest{step, s.FTD, largest});
+  return InVectors<&TestLayers>(width, s, first, last, BoundTest{step, s.p.FTD, largest});
 }
 
 // Bounds are numbered in the order of the reduction: 2k - 1 the liquid and 2k
 // the solid of layer k.
-bool BoundMisses(const ModelState& s, int bound, double step, double largest) {
-  BoundTest test{step, s.FTD, largest};
+bool BoundMisses(const Choice& s, int bound, double step, double largest) {
+  BoundTest test{step, s.p.FTD, largest};
   const int k = (bound + 1) / 2;
   if (bound % 2 == 1) {
-    test.Layer(s.SUMLIQ[k], 0.0, s.XL[k], 0.0);
+    test.Layer(s.memory.SUMLIQ[k], 0.0, s.pools.XL[k], 0.0);
   } else {
-    test.Layer(0.0, s.SUMSOL[k], 0.0, s.XS[k]);
+    test.Layer(0.0, s.memory.SUMSOL[k], 0.0, s.pools.XS[k]);
   }
   return test.missed != 0;
 }
@@ -87,10 +95,10 @@ bool BoundMisses(const ModelState& s, int bound, double step, double largest) {
 // The first bound in order that the step misses, 0 when it meets them all:
 // layers tested sixteen at a time, then bound by bound in the first group that
 // has a miss.
-int FirstMissedBound(const ModelState& s, double step, double largest, VectorWidth width) {
+int FirstMissedBound(const Choice& s, double step, double largest, VectorWidth width) {
   constexpr int kGroup = 16;
-  for (int first = 1; first <= s.INC; first += kGroup) {
-    const int last = std::min(s.INC, first + kGroup - 1);
+  for (int first = 1; first <= s.p.INC; first += kGroup) {
+    const int last = std::min(s.p.INC, first + kGroup - 1);
     if (TestStep(s, first, last, step, largest, width).missed == 0) continue;
     for (int bound = 2 * first - 1; bound <= 2 * last; ++bound) {
       if (BoundMisses(s, bound, step, largest)) return bound;
@@ -101,29 +109,29 @@ int FirstMissedBound(const ModelState& s, double step, double largest, VectorWid
 
 // Whether the rung below `rung` is known to miss a bound: the bound it missed
 // when `rung` was found before misses again. One product instead of a sweep.
-bool BelowKnownToMiss(const ModelState& s, int rung, double largest) {
-  const int bound = KnownBinding(s.ladder, rung);
-  return bound >= 1 && bound <= 2 * s.INC &&
-         BoundMisses(s, bound, s.ladder.rungs[static_cast<std::size_t>(rung - 1)], largest);
+bool BelowKnownToMiss(const Choice& s, int rung, double largest) {
+  const int bound = KnownBinding(s.memory.ladder, rung);
+  return bound >= 1 && bound <= 2 * s.p.INC &&
+         BoundMisses(s, bound, s.memory.ladder.rungs[static_cast<std::size_t>(rung - 1)], largest);
 }
 
 // The reduction one multiplication at a time, bound after bound, for a DELTA
 // that is not positive and finite (there is no ladder for it).
 template <typename Real>
-double ReduceOneAtATime(const ModelState& s) {
-  Real delt = s.DELTA;
+double ReduceOneAtATime(const Choice& s) {
+  Real delt = s.p.DELTA;
   const auto reduce = [&](Real sum, Real bound, const char* pool, int layer) {
     if (!MissesBound(sum, delt, bound)) return;
     do {
       const Real next = Reduced(delt);
-      if (next == delt) StepNotFound(pool, layer, s.TIMED);
+      if (next == delt) StepNotFound(pool, layer, s.timed);
       delt = next;
     } while (MissesBound(sum, delt, bound));
   };
-  for (int k = 1; k <= s.INC; ++k) {
+  for (int k = 1; k <= s.p.INC; ++k) {
     AtLayer<Real>("the step bound of layer", k, [&] {
-      reduce(s.SUMLIQ[k], PoolBound<Real>(s.XL[k], s.FTD), "XL", k);
-      reduce(s.SUMSOL[k], PoolBound<Real>(s.XS[k], s.FTD), "XS", k);
+      reduce(s.memory.SUMLIQ[k], PoolBound<Real>(s.pools.XL[k], s.p.FTD), "XL", k);
+      reduce(s.memory.SUMSOL[k], PoolBound<Real>(s.pools.XS[k], s.p.FTD), "XS", k);
     });
   }
   return Value(delt);
@@ -135,23 +143,23 @@ double ReduceOneAtATime(const ModelState& s) {
 // steps it only passes through, which give smaller products: an overflow or a
 // bound that no step meets ends the run at the same place.
 template <typename Real>
-double StepBoundByBound(const ModelState& s) {
-  const StepLadder& ladder = s.ladder;
+double StepBoundByBound(const Choice& s) {
+  const StepLadder& ladder = s.memory.ladder;
   int rung = 0;
-  Real delt = s.DELTA;
+  Real delt = s.p.DELTA;
   const auto meet = [&](Real sum, Real bound, const char* pool, int layer) {
     if (!MissesBound(sum, delt, bound)) return;
     rung = rung + 1 <= LastRung(ladder)
                ? FirstRung(ladder, rung, rung + 1,
                            [&](int n) { return !MissesBound(sum, Real(ladder.rungs[n]), bound); })
                : -1;
-    if (rung < 0) StepNotFound(pool, layer, s.TIMED);
+    if (rung < 0) StepNotFound(pool, layer, s.timed);
     delt = ladder.rungs[static_cast<std::size_t>(rung)];
   };
-  for (int k = 1; k <= s.INC; ++k) {
+  for (int k = 1; k <= s.p.INC; ++k) {
     AtLayer<Real>("the step bound of layer", k, [&] {
-      meet(s.SUMLIQ[k], PoolBound<Real>(s.XL[k], s.FTD), "XL", k);
-      meet(s.SUMSOL[k], PoolBound<Real>(s.XS[k], s.FTD), "XS", k);
+      meet(s.memory.SUMLIQ[k], PoolBound<Real>(s.pools.XL[k], s.p.FTD), "XL", k);
+      meet(s.memory.SUMSOL[k], PoolBound<Real>(s.pools.XS[k], s.p.FTD), "XS", k);
     });
   }
   return Value(delt);
@@ -162,7 +170,7 @@ double StepBoundByBound(const ModelState& s) {
 // at least as many reductions as each bound needs), so that rung can be found
 // by testing all bounds at once.
 struct LadderSearch {
-  ModelState& s;
+  const Choice& s;
   double largest;  // see BoundTest
   VectorWidth width;
   int confirmed = -1;  // a rung whose rung below is known to miss, tested this pass
@@ -176,7 +184,8 @@ struct LadderSearch {
 
   // Every bound at once on rung n.
   bool MeetsAll(int n) const {
-    return TestStep(s, 1, s.INC, s.ladder.rungs[static_cast<std::size_t>(n)], largest, width)
+    return TestStep(s, 1, s.p.INC, s.memory.ladder.rungs[static_cast<std::size_t>(n)], largest,
+                    width)
                .missed == 0;
   }
 
@@ -184,8 +193,8 @@ struct LadderSearch {
   // rungs, the one of the pass before that), so that rung was tested while the
   // sums were formed. Where it missed a bound, the answer lies further up.
   int Up(int guess) const {
-    return guess + 1 <= LastRung(s.ladder)
-               ? FirstRung(s.ladder, guess, guess + 1, [&](int n) { return MeetsAll(n); })
+    return guess + 1 <= LastRung(s.memory.ladder)
+               ? FirstRung(s.memory.ladder, guess, guess + 1, [&](int n) { return MeetsAll(n); })
                : -1;
   }
 
@@ -198,71 +207,68 @@ struct LadderSearch {
     if (guess == 0 || BelowMisses(guess)) return guess;
     const int below = guess - 1;
     if (MeetsAll(below) && (below == 0 || BelowMisses(below))) return below;
-    return FirstRung(s.ladder, -1, below, [&](int n) { return MeetsAll(n); });
+    return FirstRung(s.memory.ladder, -1, below, [&](int n) { return MeetsAll(n); });
   }
 
   // What the next search needs: the rung found and, unless known, the bound the
   // rung below it missed.
   void Remember(int rung) {
     if (rung > 0 && !BelowMisses(rung)) {
-      RememberBinding(
-          s.ladder, rung,
-          FirstMissedBound(s, s.ladder.rungs[static_cast<std::size_t>(rung - 1)], largest, width));
+      RememberBinding(s.memory.ladder, rung,
+                      FirstMissedBound(s, s.memory.ladder.rungs[static_cast<std::size_t>(rung - 1)],
+                                       largest, width));
     }
-    RememberRung(s.ladder, rung);
+    RememberRung(s.memory.ladder, rung);
   }
 };
 
 // Formed with the ladder, from the same DELTA.
-double LargestSum(const ModelState& s) { return s.ladder.largest_sum; }
+double LargestSum(const Choice& s) { return s.memory.ladder.largest_sum; }
 
 // Where the test cannot give the reduction's answer without a fault of its own
 // (FTD beyond 1 in size, a rate sum so large that its product with DELTA could
 // overflow) or where no rung meets every bound, the bounds are taken one by
 // one, as the reduction does. `first` holds the test of the guess, made with
 // the sums wherever it is needed.
-void ChooseOnLadder(ModelState& s, VectorWidth width, const FirstStepTest& first) {
-  if (!(Abs(s.FTD) <= 1.0)) {
-    s.DELT = StepBoundByBound<double>(s);
-    return;
-  }
+double ChooseOnLadder(const Choice& s, VectorWidth width, const FirstStepTest& first) {
+  if (!(Abs(s.p.FTD) <= 1.0)) return StepBoundByBound<double>(s);
   LadderSearch search{s, LargestSum(s), width};
-  const int guess = GuessRung(s.ladder);
+  const int guess = GuessRung(s.memory.ladder);
   const BoundTest& at_guess = first.test;
   const int rung = at_guess.too_large != 0 ? -1
                    : at_guess.missed != 0  ? search.Up(guess)
                                            : search.Down(guess);
-  if (rung < 0) {
-    s.DELT = StepBoundByBound<double>(s);
-    return;
-  }
+  if (rung < 0) return StepBoundByBound<double>(s);
   search.Remember(rung);
-  s.DELT = s.ladder.rungs[static_cast<std::size_t>(rung)];
+  return s.memory.ladder.rungs[static_cast<std::size_t>(rung)];
 }
 
 }  // namespace
 
-void ChooseTimeStep(ModelState& s) {
-  SumRates(s);
-  s.DELT = s.ladder.rungs.empty() ? ReduceOneAtATime<Checked>(s) : StepBoundByBound<Checked>(s);
+void ChooseTimeStep(const ModelParameters& parameters, const Pools& pools, const Rates& rates,
+                    StepChoiceMemory& memory, Clock& clock) {
+  SumRates(parameters, rates, memory);
+  const Choice choice{parameters, pools, memory, clock.TIMED};
+  clock.DELT = memory.ladder.rungs.empty() ? ReduceOneAtATime<Checked>(choice)
+                                           : StepBoundByBound<Checked>(choice);
 }
 
-FirstStepTest PlanFirstStepTest(const ModelState& s) {
+FirstStepTest PlanFirstStepTest(const ModelParameters& parameters, const StepChoiceMemory& memory) {
   FirstStepTest first;
-  first.made = !s.ladder.rungs.empty() && Abs(s.FTD) <= 1.0;
+  first.made = !memory.ladder.rungs.empty() && Abs(parameters.FTD) <= 1.0;
   if (first.made) {
-    first.test = BoundTest{s.ladder.rungs[static_cast<std::size_t>(GuessRung(s.ladder))], s.FTD,
-                           LargestSum(s)};
+    first.test = BoundTest{memory.ladder.rungs[static_cast<std::size_t>(GuessRung(memory.ladder))],
+                           parameters.FTD, memory.ladder.largest_sum};
   }
   return first;
 }
 
-void ChooseTimeStepAfterSums(ModelState& s, VectorWidth width, const FirstStepTest& first) {
-  if (s.ladder.rungs.empty()) {
-    s.DELT = ReduceOneAtATime<double>(s);
-    return;
-  }
-  ChooseOnLadder(s, width, first);
+void ChooseTimeStepAfterSums(const ModelParameters& parameters, const Pools& pools,
+                             StepChoiceMemory& memory, Clock& clock, VectorWidth width,
+                             const FirstStepTest& first) {
+  const Choice choice{parameters, pools, memory, clock.TIMED};
+  clock.DELT = memory.ladder.rungs.empty() ? ReduceOneAtATime<double>(choice)
+                                           : ChooseOnLadder(choice, width, first);
 }
 
 }  // namespace quilar

@@ -19,24 +19,28 @@ struct RunFailure {
 // Sets the output-due flag: the first pass, a pass whose last advance reached or
 // passed a multiple of PRDEL, and a pass that begins beyond FINSEC are print
 // times. In the checked arithmetic; DecidePrintTimeFast in the fast one.
-void DecidePrintTime(ModelState& state);
-void DecidePrintTimeFast(ModelState& state);
+void DecidePrintTime(Clock& clock);
+void DecidePrintTimeFast(Clock& clock);
 
-// Chooses DELT in the checked arithmetic, with SUMLIQ and SUMSOL: DELTA,
+// Chooses DELT in the checked arithmetic, with SUMLIQ and SUMSOL of the rates:
+// DELTA,
 // reduced by the factor 0.9 the smallest number of times that keeps every pool
 // from moving more than FTD of its content in one step. Throws RunFailure when
 // a bound cannot be met by any step.
-void ChooseTimeStep(ModelState& state);
+void ChooseTimeStep(const ModelParameters& parameters, const Pools& pools, const Rates& rates,
+                    StepChoiceMemory& memory, Clock& clock);
 
 // The same choice in the fast arithmetic once SUMLIQ and SUMSOL are formed
 // (ComputeRatesAndSums), with the test that PlanFirstStepTest planned, made
 // with them.
-void ChooseTimeStepAfterSums(ModelState& state, VectorWidth width, const FirstStepTest& first);
+void ChooseTimeStepAfterSums(const ModelParameters& parameters, const Pools& pools,
+                             StepChoiceMemory& memory, Clock& clock, VectorWidth width,
+                             const FirstStepTest& first);
 
 // Sets the finish flag when TIME has reached FINSEC, then advances the clock by
 // DELT. Throws RunFailure when the clock of a pass that is not the last stands
 // still. In the checked arithmetic; AdvanceClockFast in the fast one.
-void AdvanceClock(ModelState& state);
-void AdvanceClockFast(ModelState& state);
+void AdvanceClock(Clock& clock);
+void AdvanceClockFast(Clock& clock);
 
 }  // namespace quilar

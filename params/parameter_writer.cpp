@@ -760,7 +760,7 @@ ParameterFileEdit SetParameters(std::string_view bytes, const std::vector<Settin
   // Default-initialised, so that the read buffer's pages are not all touched.
   const std::unique_ptr<ParameterFile> written(new ParameterFile);
   OpenParameterBytes(*written, file);
-  ModelState state;
+  ModelParameters state;
   for (std::size_t i = 0; i < settings.size(); ++i) {
     LookupTrace trace;
     const bool found = LookupParameter(*written, *FindParameter(settings[i].key), state, &trace) ==

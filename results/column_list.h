@@ -15,11 +15,12 @@
 namespace quilar {
 
 struct ScalarColumn {
-  enum class Source { kMember, kStepCount, kPi };
+  enum class Source { kValue, kStepCount, kPi };
   const char* label;
   Source source;
-  double ModelState::*member;  // for kMember
-  const char* unit;            // "" for none
+  double (*value)(const ModelState& state);  // for kValue
+  double ModelParameters::*parameter;        // the parameter it records, if it is one
+  const char* unit;                          // "" for none
   const char* meaning;
 };
 
@@ -30,7 +31,7 @@ struct ElementColumn {
   const char* name;  // the quantity: the prefix without blanks and parenthesis
   bool at_zero;
   std::int32_t offset;
-  LayerArray ModelState::*array;
+  const LayerArray& (*array)(const ModelState& state);
   const char* unit;
   const char* meaning;
 };
@@ -40,7 +41,7 @@ struct ElementColumn {
 struct LayerQuantity {
   const char* prefix;
   const char* name;  // the quantity: the prefix without blanks and parenthesis
-  LayerArray ModelState::*array;
+  const LayerArray& (*array)(const ModelState& state);
   const char* unit;
   const char* meaning;
 };

@@ -47,10 +47,11 @@ class Recorder {
 };
 
 void WriteConsoleLine(const S& s, Console& console) {
-  const Item items[] = {Item::Text("TIMED"),     Item::Double(s.TIMED), Item::Text("ICOUNT "),
-                        Item::Integer(s.ICOUNT), Item::Double(s.DELT),  Item::Double(s.TOTALL),
-                        Item::Double(s.TOTSL),   Item::Double(s.TOTRT), Item::Double(s.RATIOA),
-                        Item::Double(s.RATIOB)};
+  const Item items[] = {Item::Text("TIMED"),           Item::Double(s.clock.TIMED),
+                        Item::Text("ICOUNT "),         Item::Integer(s.clock.ICOUNT),
+                        Item::Double(s.clock.DELT),    Item::Double(s.totals.TOTALL),
+                        Item::Double(s.totals.TOTSL),  Item::Double(s.totals.TOTRT),
+                        Item::Double(s.totals.RATIOA), Item::Double(s.totals.RATIOB)};
   FreeFormWrite(console, items);
 }
 
@@ -59,14 +60,14 @@ template <typename Real>
 void Record(const S& s, ResultTable& table) {
   BeginPrintTime(table);
   Recorder<Real> r(table);
-  const std::int32_t inc = s.INC;
+  const std::int32_t inc = s.parameters.INC;
   for (const ScalarColumn& c : ScalarColumns()) {
     switch (c.source) {
-      case ScalarColumn::Source::kMember:
-        r.Value(c.label, s.*c.member);
+      case ScalarColumn::Source::kValue:
+        r.Value(c.label, c.value(s));
         break;
       case ScalarColumn::Source::kStepCount:
-        r.Single(c.label, static_cast<float>(s.ICOUNT));
+        r.Single(c.label, static_cast<float>(s.clock.ICOUNT));
         break;
       case ScalarColumn::Source::kPi:
         r.Value(c.label, kPi);
@@ -75,12 +76,12 @@ void Record(const S& s, ResultTable& table) {
   }
   for (const ElementColumn& c : ElementColumns()) {
     const std::int32_t index = c.at_zero ? 0 : inc + c.offset;
-    r.Indexed(c.prefix, c.name, index, (s.*c.array)[static_cast<std::size_t>(index)]);
+    r.Indexed(c.prefix, c.name, index, c.array(s)[static_cast<std::size_t>(index)]);
   }
   for (const LayerBlock& block : LayerBlocks()) {
-    if (!BlockRecorded(block, s.SWC)) continue;
+    if (!BlockRecorded(block, s.parameters.SWC)) continue;
     for (const LayerQuantity& q : block.quantities) {
-      const LayerArray& values = s.*q.array;
+      const LayerArray& values = q.array(s);
       for (std::int32_t i = 1; i <= inc; ++i)
         r.Indexed(q.prefix, q.name, i, values[static_cast<std::size_t>(i)]);
     }

@@ -44,45 +44,50 @@ inline const char* PathName(Path path) {
 
 // The rates of the pass, and for the fast arithmetic the step choice's sums
 // with them; returns the test of the first step for ChooseStep.
-inline FirstStepTest Rates(ModelState& s, Path path) {
+inline FirstStepTest FormRates(ModelState& s, Path path) {
   if (path == Path::kChecked) {
-    ComputeRates(s);
+    ComputeRates(s.parameters, s.grid, s.pools, s.rates);
     return {};
   }
-  return ComputeRatesAndSums(s, WidthOf(path), true);
+  return ComputeRatesAndSums(s.parameters, s.grid, s.pools, s.rates, s.step_choice, WidthOf(path),
+                             true);
 }
 
 // The step choice after Rates.
 inline void ChooseStep(ModelState& s, Path path, const FirstStepTest& first) {
   if (path == Path::kChecked) {
-    ChooseTimeStep(s);
+    ChooseTimeStep(s.parameters, s.pools, s.rates, s.step_choice, s.clock);
   } else {
-    ChooseTimeStepAfterSums(s, WidthOf(path), first);
+    ChooseTimeStepAfterSums(s.parameters, s.pools, s.step_choice, s.clock, WidthOf(path), first);
   }
 }
 
 // One pass of the step loop; returns whether it was a print time. The fast
 // arithmetic forms everything where `seen`, as on a print time.
 inline bool Pass(ModelState& s, Path path, bool seen = true) {
-  s.ICOUNT += 1;
+  const ModelParameters& p = s.parameters;
+  s.clock.ICOUNT += 1;
   if (path == Path::kChecked) {
-    UpdateState(s);
-    ComputeTotals(s);
-    ComputeRates(s);
-    DecidePrintTime(s);
-    const bool due = s.output_due == 1;
-    ChooseTimeStep(s);
-    AdvanceClock(s);
+    UpdateState(p, s.grid, s.rates, s.clock, s.amounts, s.pools);
+    ComputeTotals(p, s.pools, s.amounts, s.totals);
+    ComputeRates(p, s.grid, s.pools, s.rates);
+    DecidePrintTime(s.clock);
+    const bool due = s.clock.output_due == 1;
+    ChooseTimeStep(p, s.pools, s.rates, s.step_choice, s.clock);
+    AdvanceClock(s.clock);
     return due;
   }
   const VectorWidth width = WidthOf(path);
-  DecidePrintTimeFast(s);
-  const bool due = s.output_due == 1;
-  const PoolScan scan = UpdateStateFast(s, width, seen, LimitsOfPasses(s).pool_limit);
-  ComputeTotalsFast(s, seen || scan.beyond_limit != 0);
-  const FirstStepTest first = ComputeRatesAndSums(s, width, seen);
-  ChooseTimeStepAfterSums(s, width, first);
-  AdvanceClockFast(s);
+  DecidePrintTimeFast(s.clock);
+  const bool due = s.clock.output_due == 1;
+  const double limit = LimitsOfPasses(p, s.grid, s.pools).pool_limit;
+  const PoolScan scan =
+      UpdateStateFast(p, s.grid, s.rates, s.clock, s.amounts, s.pools, width, seen, limit);
+  ComputeTotalsFast(p, s.pools, s.amounts, s.totals, seen || scan.beyond_limit != 0);
+  const FirstStepTest first =
+      ComputeRatesAndSums(p, s.grid, s.pools, s.rates, s.step_choice, width, seen);
+  ChooseTimeStepAfterSums(p, s.pools, s.step_choice, s.clock, width, first);
+  AdvanceClockFast(s.clock);
   return due;
 }
 
@@ -105,39 +110,39 @@ inline void ExpectSameState(const ModelState& expected, const ModelState& actual
           << where << ": " << name << "(" << k << ") " << a[i] << " against " << b[i];
     }
   };
-  const int inc = expected.INC;
-  scalar("TIME", expected.TIME, actual.TIME);
-  scalar("TIMED", expected.TIMED, actual.TIMED);
-  scalar("DELT", expected.DELT, actual.DELT);
-  scalar("TOTRT", expected.TOTRT, actual.TOTRT);
-  scalar("TOTTR", expected.TOTTR, actual.TOTTR);
-  scalar("RATIOB", expected.RATIOB, actual.RATIOB);
-  EXPECT_EQ(expected.finish, actual.finish) << where;
-  EXPECT_EQ(expected.output_due, actual.output_due) << where;
-  array("XL", expected.XL, actual.XL, 1, inc);
-  array("XS", expected.XS, actual.XS, 1, inc);
-  array("XO", expected.XO, actual.XO, 1, inc);
-  array("XR", expected.XR, actual.XR, 2, inc + 1);
-  array("XLC", expected.XLC, actual.XLC, 1, inc);
-  array("DXR", expected.DXR, actual.DXR, 1, inc - 1);
-  array("MXR", expected.MXR, actual.MXR, 1, inc - 1);
-  array("UXR", expected.UXR, actual.UXR, inc, inc);
-  array("EXR", expected.EXR, actual.EXR, 0, 0);
-  array("OXR", expected.OXR, actual.OXR, 1, inc);
-  array("SXR", expected.SXR, actual.SXR, 1, inc);
-  array("SUMLIQ", expected.SUMLIQ, actual.SUMLIQ, 1, inc);
-  array("SUMSOL", expected.SUMSOL, actual.SUMSOL, 1, inc);
+  const int inc = expected.parameters.INC;
+  scalar("TIME", expected.clock.TIME, actual.clock.TIME);
+  scalar("TIMED", expected.clock.TIMED, actual.clock.TIMED);
+  scalar("DELT", expected.clock.DELT, actual.clock.DELT);
+  scalar("TOTRT", expected.totals.TOTRT, actual.totals.TOTRT);
+  scalar("TOTTR", expected.totals.TOTTR, actual.totals.TOTTR);
+  scalar("RATIOB", expected.totals.RATIOB, actual.totals.RATIOB);
+  EXPECT_EQ(expected.clock.finish, actual.clock.finish) << where;
+  EXPECT_EQ(expected.clock.output_due, actual.clock.output_due) << where;
+  array("XL", expected.pools.XL, actual.pools.XL, 1, inc);
+  array("XS", expected.pools.XS, actual.pools.XS, 1, inc);
+  array("XO", expected.pools.XO, actual.pools.XO, 1, inc);
+  array("XR", expected.pools.XR, actual.pools.XR, 2, inc + 1);
+  array("XLC", expected.pools.XLC, actual.pools.XLC, 1, inc);
+  array("DXR", expected.rates.DXR, actual.rates.DXR, 1, inc - 1);
+  array("MXR", expected.rates.MXR, actual.rates.MXR, 1, inc - 1);
+  array("UXR", expected.rates.UXR, actual.rates.UXR, inc, inc);
+  array("EXR", expected.rates.EXR, actual.rates.EXR, 0, 0);
+  array("OXR", expected.rates.OXR, actual.rates.OXR, 1, inc);
+  array("SXR", expected.rates.SXR, actual.rates.SXR, 1, inc);
+  array("SUMLIQ", expected.step_choice.SUMLIQ, actual.step_choice.SUMLIQ, 1, inc);
+  array("SUMSOL", expected.step_choice.SUMSOL, actual.step_choice.SUMSOL, 1, inc);
   if (!everything) return;
-  scalar("TOTALL", expected.TOTALL, actual.TOTALL);
-  scalar("TOTSL", expected.TOTSL, actual.TOTSL);
-  scalar("RATIOA", expected.RATIOA, actual.RATIOA);
-  array("XSC", expected.XSC, actual.XSC, 1, inc);
-  array("EXA", expected.EXA, actual.EXA, 0, inc - 1);
-  array("DXA", expected.DXA, actual.DXA, 1, inc);
-  array("MXA", expected.MXA, actual.MXA, 1, inc);
-  array("UXA", expected.UXA, actual.UXA, 1, inc);
-  array("OXA", expected.OXA, actual.OXA, 1, inc);
-  array("SXA", expected.SXA, actual.SXA, 1, inc);
+  scalar("TOTALL", expected.totals.TOTALL, actual.totals.TOTALL);
+  scalar("TOTSL", expected.totals.TOTSL, actual.totals.TOTSL);
+  scalar("RATIOA", expected.totals.RATIOA, actual.totals.RATIOA);
+  array("XSC", expected.pools.XSC, actual.pools.XSC, 1, inc);
+  array("EXA", expected.amounts.EXA, actual.amounts.EXA, 0, inc - 1);
+  array("DXA", expected.amounts.DXA, actual.amounts.DXA, 1, inc);
+  array("MXA", expected.amounts.MXA, actual.amounts.MXA, 1, inc);
+  array("UXA", expected.amounts.UXA, actual.amounts.UXA, 1, inc);
+  array("OXA", expected.amounts.OXA, actual.amounts.OXA, 1, inc);
+  array("SXA", expected.amounts.SXA, actual.amounts.SXA, 1, inc);
 }
 
 }  // namespace quilar

@@ -20,10 +20,11 @@ namespace {
 // The reduction as the model states it: DELTA times 0.9, again and again,
 // bound after bound. -1 where a bound is never met.
 double ReducedOneAtATime(const ModelState& s) {
-  double delt = s.DELTA;
-  for (int k = 1; k <= s.INC; ++k) {
-    for (const auto& [sum, pool] : {std::pair{s.SUMLIQ[k], s.XL[k]}, {s.SUMSOL[k], s.XS[k]}}) {
-      const double bound = pool * s.FTD;
+  double delt = s.parameters.DELTA;
+  for (int k = 1; k <= s.parameters.INC; ++k) {
+    for (const auto& [sum, pool] : {std::pair{s.step_choice.SUMLIQ[k], s.pools.XL[k]},
+                                    {s.step_choice.SUMSOL[k], s.pools.XS[k]}}) {
+      const double bound = pool * s.parameters.FTD;
       while (delt * sum > bound) {
         const double next = 0.9 * delt;
         if (next == delt) return -1.0;
@@ -36,26 +37,26 @@ double ReducedOneAtATime(const ModelState& s) {
 
 ModelState Layers(int inc, double delta, double ftd, int swb = 0) {
   ModelState s = PotassiumSoil(inc);
-  s.DELTA = delta;
-  s.FTD = ftd;
-  s.SWA = 1;
-  s.SWB = swb;
+  s.parameters.DELTA = delta;
+  s.parameters.FTD = ftd;
+  s.parameters.SWA = 1;
+  s.parameters.SWB = swb;
   return BuildStart(s);
 }
 
 // The pools that the rates come from.
-struct Pools {
+struct PoolValues {
   std::vector<double> xlc, xl, xs;
 };
 
 // Concentrations and pools spread over many orders of magnitude, so that any
 // layer may set the step and the step jumps about from pass to pass.
-Pools Scrambled(int inc, std::mt19937& random) {
+PoolValues Scrambled(int inc, std::mt19937& random) {
   std::uniform_real_distribution<double> exponent(-12.0, 2.0);
   std::uniform_real_distribution<double> sign(-1.0, 1.0);
   const auto magnitude = [&] { return std::pow(10.0, exponent(random)); };
-  Pools pools{std::vector<double>(inc + 2), std::vector<double>(inc + 2),
-              std::vector<double>(inc + 2)};
+  PoolValues pools{std::vector<double>(inc + 2), std::vector<double>(inc + 2),
+                   std::vector<double>(inc + 2)};
   for (int k = 1; k <= inc; ++k) {
     pools.xlc[k] = std::copysign(magnitude(), sign(random));
     pools.xl[k] = magnitude();
@@ -64,11 +65,11 @@ Pools Scrambled(int inc, std::mt19937& random) {
   return pools;
 }
 
-void Put(ModelState& s, const Pools& pools) {
-  for (int k = 1; k <= s.INC; ++k) {
-    s.XLC[k] = pools.xlc[k];
-    s.XL[k] = pools.xl[k];
-    s.XS[k] = pools.xs[k];
+void Put(ModelState& s, const PoolValues& pools) {
+  for (int k = 1; k <= s.parameters.INC; ++k) {
+    s.pools.XLC[k] = pools.xlc[k];
+    s.pools.XL[k] = pools.xl[k];
+    s.pools.XS[k] = pools.xs[k];
   }
 }
 
@@ -89,11 +90,11 @@ class Choices {
 
   void Choose(const std::string& where) {
     for (auto& [path, s] : states_) {
-      const FirstStepTest first = Rates(s, path);
+      const FirstStepTest first = FormRates(s, path);
       ChooseStep(s, path, first);
     }
     const ModelState& checked = states_.front().state;
-    ASSERT_EQ(ReducedOneAtATime(checked), checked.DELT) << where;
+    ASSERT_EQ(ReducedOneAtATime(checked), checked.clock.DELT) << where;
     for (const auto& [path, s] : states_) {
       ExpectSameState(checked, s, false, where + " " + PathName(path));
     }
@@ -116,7 +117,7 @@ TEST(StepChoice, MatchesTheReductionOneAtATime) {
       for (double ftd : {0.001, 0.1, 1.0, 3.0}) {
         Choices choices(Layers(inc, delta, ftd, inc % 2));
         for (int pass = 0; pass < 40; ++pass) {
-          const Pools pools = Scrambled(inc, random);
+          const PoolValues pools = Scrambled(inc, random);
           choices.Change([&](ModelState& s) { Put(s, pools); });
           choices.Choose(std::to_string(inc) + " " + std::to_string(delta) + " " +
                          std::to_string(ftd) + " " + std::to_string(pass));
@@ -130,12 +131,12 @@ TEST(StepChoice, MatchesTheReductionOneAtATime) {
 TEST(StepChoice, SmallChangesFromPassToPass) {
   std::mt19937 random(11);
   Choices choices(Layers(102, 3600.0, 0.001, 1));
-  const Pools pools = Scrambled(102, random);
+  const PoolValues pools = Scrambled(102, random);
   choices.Change([&](ModelState& s) { Put(s, pools); });
   for (int pass = 0; pass < 2000; ++pass) {
     const int k = 1 + static_cast<int>(random() % 102);
     const double factor = 1.0 + 1e-3 * (static_cast<double>(random() % 200) - 100.0);
-    choices.Change([&](ModelState& s) { s.XLC[k] *= factor; });
+    choices.Change([&](ModelState& s) { s.pools.XLC[k] *= factor; });
     choices.Choose("pass " + std::to_string(pass));
     if (::testing::Test::HasFailure()) return;
   }
@@ -147,14 +148,14 @@ TEST(StepChoice, SmallChangesFromPassToPass) {
 TEST(StepChoice, StepSwingingBetweenTwoRungs) {
   std::mt19937 random(17);
   Choices choices(Layers(30, 100.0, 0.1));
-  const Pools pools = Scrambled(30, random);
+  const PoolValues pools = Scrambled(30, random);
   for (int pass = 0; pass < 200; ++pass) {
     choices.Change([&](ModelState& s) {
       Put(s, pools);
-      for (int k = 1; k <= s.INC; ++k) {
+      for (int k = 1; k <= s.parameters.INC; ++k) {
         const double factor = pass % 2 == 0 ? 1.0 : 1.0 / (40.0 + k);
-        s.XL[k] *= factor;
-        s.XS[k] *= factor;
+        s.pools.XL[k] *= factor;
+        s.pools.XS[k] *= factor;
       }
     });
     choices.Choose("pass " + std::to_string(pass));
@@ -165,12 +166,12 @@ TEST(StepChoice, StepSwingingBetweenTwoRungs) {
 // A soil whose only flow is the mass flow of `flow` across face 1 or, at
 // `layer`, across its inner face.
 void MassFlowAlone(ModelState& s, int layer, double flow) {
-  for (int k = 1; k <= s.INC; ++k) {
-    s.XLC[k] = k == layer ? 1.0 : 0.0;
-    s.XL[k] = 1.0;
-    s.XS[k] = 1e-3;
+  for (int k = 1; k <= s.parameters.INC; ++k) {
+    s.pools.XLC[k] = k == layer ? 1.0 : 0.0;
+    s.pools.XL[k] = 1.0;
+    s.pools.XS[k] = 1e-3;
   }
-  s.UP = flow / s.OPPR;
+  s.parameters.UP = flow / s.grid.OPPR;
 }
 
 // A rate sum whose product with DELTA comes near overflow is met bound by
@@ -179,19 +180,19 @@ TEST(StepChoice, HugeRateSums) {
   Choices choices(Layers(20, 3600.0, 0.1));
   choices.Change([](ModelState& s) { MassFlowAlone(s, 7, 1.5e304); });
   choices.Choose("huge");
-  EXPECT_GT(choices.CheckedState().SUMLIQ[8], LargestRateSum(3600.0));
-  EXPECT_GT(choices.CheckedState().DELT, 0.0);
+  EXPECT_GT(choices.CheckedState().step_choice.SUMLIQ[8], LargestRateSum(3600.0));
+  EXPECT_GT(choices.CheckedState().clock.DELT, 0.0);
 }
 
 TEST(StepChoice, DeltaNotPositiveIsReducedTheSameWay) {
   for (double delta : {-10.0, 0.0, -0.0}) {
     std::mt19937 random(3);
     Choices choices(Layers(5, delta, 0.1));
-    const Pools pools = Scrambled(5, random);
+    const PoolValues pools = Scrambled(5, random);
     choices.Change([&](ModelState& s) { Put(s, pools); });
     choices.Choose("DELTA " + std::to_string(delta));
     EXPECT_TRUE(
-        SameBits(delta, choices.CheckedState().DELT));  // at or below zero meets every bound
+        SameBits(delta, choices.CheckedState().clock.DELT));  // at or below zero meets every bound
   }
 }
 
@@ -200,11 +201,11 @@ TEST(StepChoice, FirstBoundThatNoStepMeetsIsReported) {
     ModelState s = Layers(10, 100.0, 0.1);
     std::mt19937 random(5);
     Put(s, Scrambled(10, random));
-    s.XL[4] = 5.0;
-    s.XS[4] = -1.0;  // solid of layer 4, before the liquid of layer 6
-    s.XL[6] = -1.0;
-    s.XS[6] = 2.0;
-    const FirstStepTest first = Rates(s, path);
+    s.pools.XL[4] = 5.0;
+    s.pools.XS[4] = -1.0;  // solid of layer 4, before the liquid of layer 6
+    s.pools.XL[6] = -1.0;
+    s.pools.XS[6] = 2.0;
+    const FirstStepTest first = FormRates(s, path);
     try {
       ChooseStep(s, path, first);
       ADD_FAILURE() << PathName(path) << ": no failure";
@@ -223,7 +224,7 @@ TEST(StepChoice, ProductThatOverflowsIsAFault) {
     ModelState s = Layers(10, 3600.0, 0.1);
     MassFlowAlone(s, 1, 1e305);  // SUMLIQ(1) x 3600 overflows
     ClearFaultFlags();
-    const FirstStepTest first = Rates(s, path);
+    const FirstStepTest first = FormRates(s, path);
     EXPECT_FALSE(FaultFlagsRaised()) << PathName(path);
     try {
       ChooseStep(s, path, first);

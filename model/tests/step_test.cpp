@@ -39,10 +39,10 @@ constexpr Variant kVariants[] = {
 
 ModelState SoilOf(const Variant& v) {
   ModelState s = PotassiumSoil(v.inc);
-  s.SWA = v.swa;
-  s.SWB = v.swb;
-  s.SWD = v.swd;
-  s.FTD = v.ftd;
+  s.parameters.SWA = v.swa;
+  s.parameters.SWB = v.swb;
+  s.parameters.SWD = v.swd;
+  s.parameters.FTD = v.ftd;
   return BuildStart(s);
 }
 
@@ -55,7 +55,7 @@ TEST(FastPasses, MatchTheCheckedOnesBitForBit) {
       for (const bool seen : {true, false}) {
         ModelState checked = SoilOf(v);
         ModelState fast = SoilOf(v);
-        for (int pass = 1; pass <= 300 && checked.finish == 0; ++pass) {
+        for (int pass = 1; pass <= 300 && checked.clock.finish == 0; ++pass) {
           // The first pass is a print time, seen in every run.
           const bool seen_now = seen || pass == 1;
           Pass(checked, Path::kChecked);
@@ -73,38 +73,40 @@ TEST(FastPasses, MatchTheCheckedOnesBitForBit) {
 TEST(Rates, UniformConcentrationHasNoDiffusionAndEqualMassFlow) {
   for (const Path path : Paths()) {
     ModelState s = Soil();
-    Rates(s, path);
-    for (int i = 1; i < s.INC; ++i) {
-      EXPECT_EQ(0.0, s.DXR[i]) << i;
-      EXPECT_EQ(s.MXR[1], s.MXR[i]) << i;
+    FormRates(s, path);
+    for (int i = 1; i < s.parameters.INC; ++i) {
+      EXPECT_EQ(0.0, s.rates.DXR[i]) << i;
+      EXPECT_EQ(s.rates.MXR[1], s.rates.MXR[i]) << i;
     }
-    EXPECT_EQ(0.0, s.DXR[s.INC]);
-    EXPECT_EQ(0.0, s.MXR[s.INC]);
-    EXPECT_GT(s.UXR[s.INC], 0.0);
+    EXPECT_EQ(0.0, s.rates.DXR[s.parameters.INC]);
+    EXPECT_EQ(0.0, s.rates.MXR[s.parameters.INC]);
+    EXPECT_GT(s.rates.UXR[s.parameters.INC], 0.0);
   }
 }
 
 TEST(Rates, NoUptakeAtTheMinimumConcentration) {
   for (const Path path : Paths()) {
     ModelState s = Soil();
-    s.SWA = 1;
-    s.CMIN = s.XLC[s.INC];
-    Rates(s, path);
-    EXPECT_EQ(0.0, s.UXR[s.INC]) << PathName(path);
-    EXPECT_EQ(0.0, s.EXR[0]) << PathName(path);
+    s.parameters.SWA = 1;
+    s.parameters.CMIN = s.pools.XLC[s.parameters.INC];
+    FormRates(s, path);
+    EXPECT_EQ(0.0, s.rates.UXR[s.parameters.INC]) << PathName(path);
+    EXPECT_EQ(0.0, s.rates.EXR[0]) << PathName(path);
   }
 }
 
 TEST(Rates, SupplyAndReleaseDeliverTheUptake) {
   for (const Path path : Paths()) {
     ModelState s = Soil();
-    s.SWA = 1;
-    s.SWB = 1;
-    Rates(s, path);
-    EXPECT_EQ(s.UXR[s.INC], s.EXR[0]);
+    s.parameters.SWA = 1;
+    s.parameters.SWB = 1;
+    FormRates(s, path);
+    EXPECT_EQ(s.rates.UXR[s.parameters.INC], s.rates.EXR[0]);
     double released = 0.0;
-    for (int k = 1; k <= s.INC; ++k) released += s.OXR[k];
-    EXPECT_NEAR(s.UXR[s.INC], released, 1e-15 * s.UXR[s.INC] * s.INC) << PathName(path);
+    for (int k = 1; k <= s.parameters.INC; ++k) released += s.rates.OXR[k];
+    EXPECT_NEAR(s.rates.UXR[s.parameters.INC], released,
+                1e-15 * s.rates.UXR[s.parameters.INC] * s.parameters.INC)
+        << PathName(path);
   }
 }
 
@@ -112,8 +114,9 @@ TEST(Rates, ExchangeKeepsTheRatioOfThePhases) {
   for (const Path path : Paths()) {
     ModelState s = Soil();
     for (int n = 0; n < 50; ++n) Pass(s, path);
-    for (int k = 1; k <= s.INC; ++k) {
-      EXPECT_NEAR(s.B * (s.VOLSOL[k] / s.VOLLIQ[k]), s.XS[k] / s.XL[k], 1e-9)
+    for (int k = 1; k <= s.parameters.INC; ++k) {
+      EXPECT_NEAR(s.parameters.B * (s.grid.VOLSOL[k] / s.grid.VOLLIQ[k]),
+                  s.pools.XS[k] / s.pools.XL[k], 1e-9)
           << PathName(path) << " " << k;
     }
   }
@@ -125,15 +128,15 @@ TEST(Rates, ExchangeKeepsTheRatioOfThePhases) {
 TEST(Rates, SingleLayerTakesSupplyAndUptakeOnce) {
   for (const Path path : Paths()) {
     ModelState s = Soil(1);
-    s.SWA = 1;
+    s.parameters.SWA = 1;
     Pass(s, path);
-    const double soil = s.XL[1] + s.XS[1];
-    const double root = s.XR[2];
+    const double soil = s.pools.XL[1] + s.pools.XS[1];
+    const double root = s.pools.XR[2];
     Pass(s, path);
-    EXPECT_GT(s.UXA[1], 0.0);
-    EXPECT_NEAR(soil, s.XL[1] + s.XS[1], 1e-15 * soil) << PathName(path);
-    EXPECT_EQ(root + s.UXA[1], s.XR[2]) << PathName(path);
-    EXPECT_EQ(s.EXA[0], s.UXA[1]) << PathName(path);
+    EXPECT_GT(s.amounts.UXA[1], 0.0);
+    EXPECT_NEAR(soil, s.pools.XL[1] + s.pools.XS[1], 1e-15 * soil) << PathName(path);
+    EXPECT_EQ(root + s.amounts.UXA[1], s.pools.XR[2]) << PathName(path);
+    EXPECT_EQ(s.amounts.EXA[0], s.amounts.UXA[1]) << PathName(path);
   }
 }
 
@@ -141,30 +144,30 @@ TEST(Balance, ClosedSoilKeepsItsSoluteOverALongRun) {
   for (const Path path : Paths()) {
     ModelState s = Soil();
     Pass(s, path);
-    const double start = s.TOTALL;
+    const double start = s.totals.TOTALL;
     double largest_a = 0.0;
     double largest_b = 0.0;
-    while (s.finish == 0) {
+    while (s.clock.finish == 0) {
       Pass(s, path);
-      largest_a = std::max(largest_a, std::fabs(s.RATIOA));
-      largest_b = std::max(largest_b, std::fabs(s.RATIOB));
+      largest_a = std::max(largest_a, std::fabs(s.totals.RATIOA));
+      largest_b = std::max(largest_b, std::fabs(s.totals.RATIOB));
     }
-    EXPECT_GT(s.ICOUNT, 800);
-    EXPECT_NEAR(start, s.TOTALL, 1e-13 * start * s.ICOUNT);
+    EXPECT_GT(s.clock.ICOUNT, 800);
+    EXPECT_NEAR(start, s.totals.TOTALL, 1e-13 * start * s.clock.ICOUNT);
     EXPECT_LT(largest_a, 1e-14);
     EXPECT_LT(largest_b, 1e-18);
-    EXPECT_GT(s.TOTRT, 0.0);
+    EXPECT_GT(s.totals.TOTRT, 0.0);
   }
 }
 
 TEST(Balance, FirstPassMovesNothing) {
   for (const Path path : Paths()) {
     ModelState s = Soil();
-    const std::vector<double> xl = s.XL;
+    const std::vector<double> xl = s.pools.XL;
     Pass(s, path);
-    EXPECT_EQ(xl, s.XL);
-    EXPECT_EQ(0.0, s.TOTTR);
-    EXPECT_EQ(0.0, s.RATIOB);
+    EXPECT_EQ(xl, s.pools.XL);
+    EXPECT_EQ(0.0, s.totals.TOTTR);
+    EXPECT_EQ(0.0, s.totals.RATIOB);
   }
 }
 
@@ -174,26 +177,26 @@ TEST(Balance, FirstPassMovesNothing) {
 TEST(TimeStep, ThreeReductions) {
   for (const Path path : Paths()) {
     ModelState s = Soil(1);
-    s.SWA = 1;
-    s.FTD = 0.1;
-    Rates(s, path);
-    s.XL[1] = (75.0 * (2.0 * s.UXR[1])) / s.FTD;
-    const FirstStepTest first = Rates(s, path);
+    s.parameters.SWA = 1;
+    s.parameters.FTD = 0.1;
+    FormRates(s, path);
+    s.pools.XL[1] = (75.0 * (2.0 * s.rates.UXR[1])) / s.parameters.FTD;
+    const FirstStepTest first = FormRates(s, path);
     ChooseStep(s, path, first);
-    EXPECT_EQ(2.0 * s.UXR[1], s.SUMLIQ[1]) << PathName(path);
-    EXPECT_EQ(0.9 * (0.9 * (0.9 * 100.0)), s.DELT) << PathName(path);
+    EXPECT_EQ(2.0 * s.rates.UXR[1], s.step_choice.SUMLIQ[1]) << PathName(path);
+    EXPECT_EQ(0.9 * (0.9 * (0.9 * 100.0)), s.clock.DELT) << PathName(path);
   }
 }
 
 TEST(TimeStep, ComfortableBoundsTakeTheLargestStepAndPrintOnTheHour) {
   for (const Path path : Paths()) {
     ModelState s = Soil();
-    s.FTD = 1e6;
+    s.parameters.FTD = 1e6;
     std::vector<double> print_times;
-    while (s.finish == 0) {
-      const double time = s.TIME;
+    while (s.clock.finish == 0) {
+      const double time = s.clock.TIME;
       if (Pass(s, path, false)) print_times.push_back(time);
-      ASSERT_EQ(100.0, s.DELT);
+      ASSERT_EQ(100.0, s.clock.DELT);
     }
     ASSERT_EQ(25u, print_times.size());
     for (std::size_t n = 0; n < print_times.size(); ++n) {
@@ -205,11 +208,11 @@ TEST(TimeStep, ComfortableBoundsTakeTheLargestStepAndPrintOnTheHour) {
 TEST(TimeStep, ShortPrintIntervalGivesOnePrintTimePerPass) {
   for (const Path path : Paths()) {
     ModelState s = Soil();
-    s.PRDEL = 1.0;
-    s.FINSEC = 1000.0;
+    s.clock.PRDEL = 1.0;
+    s.clock.FINSEC = 1000.0;
     int passes = 0;
     int due = 0;
-    while (s.finish == 0) {
+    while (s.clock.finish == 0) {
       ++passes;
       due += Pass(s, path) ? 1 : 0;
     }
@@ -220,9 +223,9 @@ TEST(TimeStep, ShortPrintIntervalGivesOnePrintTimePerPass) {
 TEST(TimeStep, ZeroFinalTimeEndsAfterOnePass) {
   for (const Path path : Paths()) {
     ModelState s = Soil();
-    s.FINSEC = 0.0;
+    s.clock.FINSEC = 0.0;
     EXPECT_TRUE(Pass(s, path));
-    EXPECT_EQ(1, s.finish);
+    EXPECT_EQ(1, s.clock.finish);
   }
 }
 
@@ -240,8 +243,8 @@ std::string FailureOf(Call call) {
 TEST(TimeStep, BoundBelowZeroEndsTheRun) {
   for (const Path path : Paths()) {
     ModelState s = Soil();
-    s.XL[3] = -1.0;
-    const FirstStepTest first = Rates(s, path);
+    s.pools.XL[3] = -1.0;
+    const FirstStepTest first = FormRates(s, path);
     EXPECT_THAT(FailureOf([&] { ChooseStep(s, path, first); }),
                 ::testing::HasSubstr("XL of layer 3"));
   }
@@ -250,7 +253,7 @@ TEST(TimeStep, BoundBelowZeroEndsTheRun) {
 TEST(TimeStep, ClockThatStandsStillEndsTheRun) {
   for (const Path path : Paths()) {
     ModelState s = PotassiumSoil();
-    s.DELTA = 0.0;
+    s.parameters.DELTA = 0.0;
     BuildStart(s);
     EXPECT_THAT(FailureOf([&] { Pass(s, path); }), ::testing::HasSubstr("clock does not advance"));
   }

@@ -14,7 +14,7 @@ namespace {
 
 ModelState State(int inc, int swc) {
   ModelState s = PotassiumSoil(inc);
-  s.SWC = swc;
+  s.parameters.SWC = swc;
   return BuildStart(s);
 }
 

@@ -29,14 +29,14 @@ TEST(RunEnds, StepCounterAtItsLimit) {
     const std::string bytes = Example();
     const std::string_view view = bytes;
     ASSERT_FALSE(StartUp(run, "Quifile.dat", &view));
-    run.state.ICOUNT = std::numeric_limits<std::int32_t>::max() - 2;
+    run.state.clock.ICOUNT = std::numeric_limits<std::int32_t>::max() - 2;
     LoopSettings settings;
     settings.arithmetic = arithmetic;
     const std::optional<RunEnd> end = StepLoop(run, settings);
     ASSERT_TRUE(end);
     EXPECT_EQ(Outcome::kRunFailure, end->outcome);
     EXPECT_EQ(std::string(kStepCounterText), end->message);
-    EXPECT_EQ(std::numeric_limits<std::int32_t>::max(), run.state.ICOUNT);
+    EXPECT_EQ(std::numeric_limits<std::int32_t>::max(), run.state.clock.ICOUNT);
     EXPECT_EQ(1, ExitStatus(end->outcome));
   }
 }

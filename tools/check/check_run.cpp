@@ -69,7 +69,7 @@ void CheckSource(const char* path, const std::string_view* bytes, Follow follow,
   }
   if (c.opened) {
     c.trace.Complete(run.parameters);
-    CollectWarnings(run.parameters, c.trace, c.state, c.warnings, c.more_warnings);
+    CollectWarnings(run.parameters, c.trace, c.state.parameters, c.warnings, c.more_warnings);
   }
   CloseParameterFile(run.parameters);
 }

@@ -19,7 +19,7 @@ namespace quilar::check {
 enum class Outcome { kStarts = 0, kFails = 1, kStops = 2 };
 
 struct Check {
-  Check() : state(run.state), trace(run.state) {}
+  Check() : state(run.state), trace(run.state.parameters) {}
   Check(const Check&) = delete;
   Check& operator=(const Check&) = delete;
 

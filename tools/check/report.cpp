@@ -48,14 +48,15 @@ std::string Padded(std::string text, std::size_t width) {
 }
 
 // One parameter: where its value comes from, the columns read, the value.
-void PrintParameter(const LookupRecord& r, const ModelState& state) {
+void PrintParameter(const LookupRecord& r, const ModelParameters& parameters) {
   const ParameterInfo& p = *r.parameter;
   const std::string head = "  " + Padded(p.key, 8);
   const std::string unit = Unit(p);
   const std::string meaning = kIndent + (p.meaning + (unit.empty() ? "" : ", in" + unit));
   if (r.fate == Fate::kNotLookedUp) {
-    Line(head + "not looked up: " +
-         (std::string_view(p.key) == "B" ? BufferPowerRule(state) : DiffusionRule(state)));
+    Line(
+        head + "not looked up: " +
+        (std::string_view(p.key) == "B" ? BufferPowerRule(parameters) : DiffusionRule(parameters)));
     Line(meaning);
     return;
   }
@@ -136,7 +137,7 @@ void PrintEstimate(const Check& c) {
   const LoopForecast& loop = c.loop;
   const ModelState& s = c.state;
   Line("  steps   followed for " + Count(loop.passes, "pass", "passes") +
-       " up to TIME = " + RealText(loop.time) + " s of FINSEC = " + RealText(s.FINSEC) +
+       " up to TIME = " + RealText(loop.time) + " s of FINSEC = " + RealText(s.clock.FINSEC) +
        " s, the checker's bound on work; DELT from " + RealText(loop.smallest_step) + " to " +
        RealText(loop.largest_step) + " s, " + RealText(loop.latest_step) + " s at the last");
   Line("          ESTIMATE beyond that point, at the last step: " + About(loop.estimated_passes) +
@@ -156,14 +157,15 @@ void PrintForecast(const Check& c) {
     Line("  (nothing: the run ends before B and DE are derived)");
     return;
   }
-  Line("  B       " + RealText(s.B) + "   " + BufferPowerRule(s));
-  PrintConsoleLine("B =", s.B);
-  Line("  DE      " + RealText(s.DE) + Unit(*c.trace.Of("DE").parameter) + "   " +
-       DiffusionRule(s));
-  PrintConsoleLine("DE =", s.DE);
+  Line("  B       " + RealText(s.parameters.B) + "   " + BufferPowerRule(s.parameters));
+  PrintConsoleLine("B =", s.parameters.B);
+  Line("  DE      " + RealText(s.parameters.DE) + Unit(*c.trace.Of("DE").parameter) + "   " +
+       DiffusionRule(s.parameters));
+  PrintConsoleLine("DE =", s.parameters.DE);
   if (!c.grid_built) return;
-  Line("  grid    " + Count(s.INC, "layer", "layers") + ": RSOIL = " + RealText(s.RSOIL) +
-       ", THILAY = " + RealText(s.THILAY) + " (R = " + RealText(s.R) + ")");
+  Line("  grid    " + Count(s.parameters.INC, "layer", "layers") +
+       ": RSOIL = " + RealText(s.grid.RSOIL) + ", THILAY = " + RealText(s.grid.THILAY) +
+       " (R = " + RealText(s.parameters.R) + ")");
   if (!c.looped) return;
   const LoopForecast& loop = c.loop;
   double rows = static_cast<double>(loop.print_times);
@@ -196,14 +198,14 @@ void PrintForecast(const Check& c) {
   if (loop.end != LoopForecast::End::kFinished && loop.end != LoopForecast::End::kCapped) return;
   if (loop.counter_would_overflow) return;
   const bool finished = loop.end == LoopForecast::End::kFinished;
-  const std::int64_t columns = ColumnsPerPrintTime(s.INC, s.SWC);
+  const std::int64_t columns = ColumnsPerPrintTime(s.parameters.INC, s.parameters.SWC);
   const double bytes = 14.0 + static_cast<double>(columns) * (12.0 + 15.0 * rows + 2.0);
-  const std::string name = ResultFileName(s.FILE);
+  const std::string name = ResultFileName(s.parameters.FILE);
   Line("  result  " +
        (name.empty() ? std::string("(FILE names none: the first argument or a prompt will)")
                      : QuotedText(name)) +
-       ": " + std::to_string(columns) + " columns (SWC " + std::to_string(s.SWC) + ": " +
-       BlocksText(s.SWC) + ") x " + Exact(rows, finished) +
+       ": " + std::to_string(columns) + " columns (SWC " + std::to_string(s.parameters.SWC) + ": " +
+       BlocksText(s.parameters.SWC) + ") x " + Exact(rows, finished) +
        " print times = " + Exact(bytes, finished) + " bytes" +
        (loop.end == LoopForecast::End::kCapped ? " (ESTIMATE)" : ""));
 }
@@ -211,7 +213,7 @@ void PrintForecast(const Check& c) {
 void PrintConventions(const Check& c) {
   Line("");
   Line("Conventions of the model");
-  for (const std::string& line : ConventionLines(c.state, c.derived)) Line("  " + line);
+  for (const std::string& line : ConventionLines(c.state.parameters, c.derived)) Line("  " + line);
 }
 
 void PrintOutcome(const Check& c) {
@@ -221,7 +223,7 @@ void PrintOutcome(const Check& c) {
     case Outcome::kStarts: {
       const bool ends = c.looped && c.loop.end == LoopForecast::End::kFinished;
       Line(std::string(ends ? "  the run starts and ends normally" : "  the run starts") +
-           (ResultFileName(c.state.FILE).empty()
+           (ResultFileName(c.state.parameters.FILE).empty()
                 ? ", and at its end takes the result file's name from its first argument or "
                   "asks for it on the console (FILE holds none)"
                 : "") +
@@ -246,7 +248,7 @@ void PrintReport(const std::string& path, const Check& c) {
   if (c.opened) {
     Line("");
     Line("Parameters, in the order of the lookups");
-    for (const LookupRecord& r : c.trace.records()) PrintParameter(r, c.state);
+    for (const LookupRecord& r : c.trace.records()) PrintParameter(r, c.state.parameters);
     Line("");
     Line("Warnings");
     if (c.warnings.empty()) Line("  none");

@@ -80,7 +80,8 @@ std::string WhereKeyReads(const LookupRecord& r) {
 
 class Collector {
  public:
-  Collector(const IntakeTrace& trace, const ModelState& state) : trace_(trace), state_(state) {}
+  Collector(const IntakeTrace& trace, const ModelParameters& parameters)
+      : trace_(trace), parameters_(parameters) {}
 
   void Add(long line, std::string text) {
     if (warnings_.size() < kMaxWarnings) {
@@ -220,10 +221,10 @@ class Collector {
     const std::string key = exact->key;
     if (r.fate == Fate::kNotLookedUp) {
       const bool b = key == "B";
-      Add(line,
-          "this " + key + " record is never read: " + key + " is looked up only when " +
-              (b ? "SWE is 2 (" + BufferPowerRule(state_) : "SWF is 0 (" + DiffusionRule(state_)) +
-              ")");
+      Add(line, "this " + key + " record is never read: " + key + " is looked up only when " +
+                    (b ? "SWE is 2 (" + BufferPowerRule(parameters_)
+                       : "SWF is 0 (" + DiffusionRule(parameters_)) +
+                    ")");
     } else if (r.line != line) {
       Add(line, "this " + key + " record is never read: " + key + " takes line " +
                     std::to_string(r.line) + ", the first record that begins with " + key);
@@ -247,16 +248,17 @@ class Collector {
 
  private:
   const IntakeTrace& trace_;
-  const ModelState& state_;
+  const ModelParameters& parameters_;
   std::vector<Warning> warnings_;
   std::size_t more_ = 0;
 };
 
 }  // namespace
 
-bool CollectWarnings(ParameterFile& file, const IntakeTrace& trace, const ModelState& state,
-                     std::vector<Warning>& warnings, std::size_t& more) {
-  Collector collector(trace, state);
+bool CollectWarnings(ParameterFile& file, const IntakeTrace& trace,
+                     const ModelParameters& parameters, std::vector<Warning>& warnings,
+                     std::size_t& more) {
+  Collector collector(trace, parameters);
   for (const LookupRecord& r : trace.records()) {
     if (r.matched()) collector.AnswerTraps(r);
   }

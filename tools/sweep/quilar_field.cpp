@@ -243,7 +243,7 @@ int SetOne(int argc, char** argv) {
   return std::cout ? 0 : 1;
 }
 
-std::string ValueOf(const quilar::ParameterInfo& parameter, const quilar::ModelState& state) {
+std::string ValueOf(const quilar::ParameterInfo& parameter, const quilar::ModelParameters& state) {
   switch (parameter.kind) {
     case ParameterKind::kText:
       return TextText(state.*parameter.text);
@@ -259,7 +259,7 @@ std::string ValueOf(const quilar::ParameterInfo& parameter, const quilar::ModelS
 // exclude, so that a tool can see what such a record would give; READ tells
 // which ones count.
 void PrintLookups(quilar::ParameterFile& file) {
-  quilar::ModelState state;
+  quilar::ModelParameters state;
   struct Outcome {
     LookupStatus status;
     long line;
@@ -290,7 +290,6 @@ void LookUpAll(const char* path) {
   }
   std::cout << "end\n";
 }
-
 
 // One value of ROWS: the bytes up to the next code 0. False at the end.
 bool NextValue(std::istream& in, std::string& value) {

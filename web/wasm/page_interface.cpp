@@ -118,10 +118,10 @@ void WriteCheck(std::string_view bytes, quilar::web::JsonWriter& json) {
   json.Key("words").Bytes(c.words);
   json.Key("where").Bytes(c.where);
   json.Key("derived").Boolean(c.derived);
-  json.Key("B").Real(c.state.B);
-  json.Key("DE").Real(c.state.DE);
-  json.Key("INC").Integer(c.state.INC);
-  json.Key("SWC").Integer(c.state.SWC);
+  json.Key("B").Real(c.state.parameters.B);
+  json.Key("DE").Real(c.state.parameters.DE);
+  json.Key("INC").Integer(c.state.parameters.INC);
+  json.Key("SWC").Integer(c.state.parameters.SWC);
   json.Key("parameters").BeginArray();
   for (const check::LookupRecord& r : c.trace.records()) {
     json.BeginObject();
@@ -153,7 +153,8 @@ void WriteCheck(std::string_view bytes, quilar::web::JsonWriter& json) {
   json.EndArray();
   json.Key("more_warnings").Integer(static_cast<std::int64_t>(c.more_warnings));
   json.Key("conventions").BeginArray();
-  for (const std::string& line : check::ConventionLines(c.state, c.derived)) json.Bytes(line);
+  for (const std::string& line : check::ConventionLines(c.state.parameters, c.derived))
+    json.Bytes(line);
   json.EndArray();
   json.EndObject();
 }

@@ -59,8 +59,8 @@ TEST(E15Field, CsvTextReadsBackAsTheFileValue) {
 // The labels the program itself records for INC layers and switch SWC.
 std::vector<FileLabel> ProgramLabels(std::int32_t inc, std::int32_t swc) {
   ModelState state;
-  state.INC = inc;
-  state.SWC = swc;
+  state.parameters.INC = inc;
+  state.parameters.SWC = swc;
   AllocateLayers(state);
   ResultTable table;
   Console console;  // the print-time line is not wanted here
