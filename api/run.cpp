@@ -15,8 +15,9 @@
 namespace quilar {
 namespace {
 
-void TakeEnd(const RunEnd& end, std::string_view file_name, const ModelState& state,
-             RunResult& result) {
+// The result of a run that ended early: how, where, and in the user's terms.
+void DescribeEarlyEnd(const RunEnd& end, std::string_view file_name, const ModelState& state,
+                      RunResult& result) {
   result.outcome = end.outcome;
   result.message = end.message;
   if (end.outcome == Outcome::kArithmeticFault) result.fault = end.fault;
@@ -84,7 +85,7 @@ RunResult RunFromSource(const char* path, const std::string_view* bytes, std::st
   FinishRun(run);
 
   if (end) {
-    TakeEnd(*end, name, run.state, result);
+    DescribeEarlyEnd(*end, name, run.state, result);
   } else {
     result.result_name = run.result_name;
   }

@@ -89,8 +89,6 @@ std::vector<ColumnDescription> ColumnList(std::int32_t inc, std::int32_t swc) {
   return list;
 }
 
-StopTexts ProgramStopTexts() {
-  return {kCannotOpenText, kMalformedText, kLayersOutOfRangeText, kStopLineText};
-}
+StopTexts ProgramStopTexts() { return kStopTexts; }
 
 }  // namespace quilar

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/checked_number.h"
+#include "model/fault_labels.h"
 #include "model/kernel_variants.h"
 
 namespace quilar {
@@ -12,8 +13,9 @@ void SetInitialState(const ModelParameters& p, const Grid& grid, StartProfile& p
                      Pools& pools, Rates& rates, StepAmounts& amounts, Totals& totals) {
   using Real = Checked;
   const int inc = p.INC;
-  AtLayer<Real>("ALPHA", -1, [&] { profile.ALPHA = Value(Real(p.IMAX) / (Real(p.KM) + p.CLI)); });
-  AtLayer<Real>("GAMMA", -1, [&] {
+  AtLayer<Real>(quantity::kALPHA, -1,
+                [&] { profile.ALPHA = Value(Real(p.IMAX) / (Real(p.KM) + p.CLI)); });
+  AtLayer<Real>(quantity::kGAMMA, -1, [&] {
     if (p.SWE == 0 || p.SWE == 2) {
       // Left before right, here and below, where both sides could fault.
       const Real flow = -(Real(p.R) * p.UP);
@@ -25,7 +27,7 @@ void SetInitialState(const ModelParameters& p, const Grid& grid, StartProfile& p
 
   std::fill(pools.XLC.begin(), pools.XLC.end(), 0.0);
   for (int k = 1; k <= inc; ++k) {
-    AtLayer<Real>("XLC and XSC of layer", k, [&] {
+    AtLayer<Real>(quantity::kStartConcentrations, k, [&] {
       if (p.SWD == 0) {  // uniform
         pools.XLC[k] = p.CLI;
         pools.XSC[k] = Value(Real(p.CLI) * p.B);
@@ -44,7 +46,7 @@ void SetInitialState(const ModelParameters& p, const Grid& grid, StartProfile& p
 
   for (int k = 2; k <= inc + 1; ++k) pools.XR[k] = 0.0;
   for (int k = 1; k <= inc; ++k) {
-    AtLayer<Real>("XL and XS of layer", k, [&] {
+    AtLayer<Real>(quantity::kStartAmounts, k, [&] {
       pools.XL[k] = Value(Real(grid.VOLLIQ[k]) * pools.XLC[k]);
       pools.XS[k] = Value(Real(grid.VOLSOL[k]) * pools.XSC[k]);
     });
@@ -58,7 +60,7 @@ void SetInitialState(const ModelParameters& p, const Grid& grid, StartProfile& p
     for (int k = 1; k <= inc; ++k) pools.XO[k] = 0.0;
   } else if (p.SWB == 1) {  // one million shared in proportion to layer volume
     for (int k = 1; k <= inc; ++k) {
-      AtLayer<Real>("XO of layer", k, [&] {
+      AtLayer<Real>(quantity::kStartReleasePool, k, [&] {
         pools.XO[k] = Value((Real(grid.VOLLAY[k]) / (Real(p.V) - grid.VOLR)) * 1.0E6);
       });
     }

@@ -1,5 +1,6 @@
 #include "model/rates.h"
 
+#include "model/fault_labels.h"
 #include "model/rate_sums.h"
 #include "model/step_bound.h"
 
@@ -39,7 +40,7 @@ template <typename Real>
 QUILAR_KERNEL_PART void FlowsAcrossFaces(int inc, Real thilay, Real de, Real oppr, Real up,
                                          In<Real> xlc, In<Real> opplay, Out<Real> dxr,
                                          Out<Real> mxr, const double* aligned) {
-  ForLayers<Real>(aligned, 1, inc - 1, "DXR and MXR across face", [&](int i) {
+  ForLayers<Real>(aligned, 1, inc - 1, quantity::kFaceFlows, [&](int i) {
     dxr[i] = (((xlc[i] - xlc[i + 1]) / thilay) * opplay[i + 1]) * de;
     mxr[i] = (xlc[i] * oppr) * up;
   });
@@ -50,7 +51,7 @@ template <typename Real>
 QUILAR_KERNEL_PART void UptakeAndSupply(const ModelParameters& p, const Grid& grid,
                                         const Pools& pools, Rates& rates) {
   const int inc = p.INC;
-  AtLayer<Real>("UXR of layer", inc, [&] {
+  AtLayer<Real>(quantity::kUXR, inc, [&] {
     const Real xlc_root = pools.XLC[inc];
     const Real c = xlc_root - Real(p.CMIN);
     rates.UXR[inc] = Value(
@@ -67,7 +68,7 @@ QUILAR_KERNEL_PART void UptakeAndSupply(const ModelParameters& p, const Grid& gr
 template <typename Real>
 QUILAR_KERNEL_PART void Release(int inc, Real soil_volume, Real uptake, In<Real> vollay,
                                 Out<Real> oxr, const double* aligned) {
-  ForLayers<Real>(aligned, 1, inc, "OXR of layer",
+  ForLayers<Real>(aligned, 1, inc, quantity::kOXR,
                   [&](int k) { oxr[k] = (vollay[k] / soil_volume) * uptake; });
 }
 
@@ -79,7 +80,7 @@ QUILAR_KERNEL_PART void Releases(const ModelParameters& p, const Grid& grid, Rat
     for (int k = 1; k <= inc; ++k) oxr[k] = 0.0;
   } else if (p.SWB == 1) {
     Real soil_volume = 0.0;
-    AtLayer<Real>("V - VOLR", -1, [&] { soil_volume = Real(p.V) - Real(grid.VOLR); });
+    AtLayer<Real>(quantity::kSoilVolume, -1, [&] { soil_volume = Real(p.V) - Real(grid.VOLR); });
     Release<Real>(inc, soil_volume, Real(rates.UXR[inc]),
                   LayerArrays<Real>::Read(grid.VOLLAY.data()), LayerArrays<Real>::Write(oxr), oxr);
   }
@@ -105,18 +106,18 @@ void CheckedRates(const ModelParameters& p, const Grid& grid, const Pools& pools
   const Real supply = rates.EXR[0];
   const Real uptake = rates.UXR[inc];
   if (inc == 1) {
-    AtLayer<Real>("SXR of layer", 1,
+    AtLayer<Real>(quantity::kSXR, 1,
                   [&] { sxr[1] = Exchange(SingleNet(supply, uptake, oxr[1]), xl[1], xs[1]); });
     return;
   }
-  AtLayer<Real>("SXR of layer", 1, [&] {
+  AtLayer<Real>(quantity::kSXR, 1, [&] {
     sxr[1] = Exchange(OuterNet<Real>(supply, dxr[1], mxr[1], oxr[1]), xl[1], xs[1]);
   });
-  ForLayers<Real>(nullptr, 2, inc - 1, "SXR of layer", [&](int k) {
+  ForLayers<Real>(nullptr, 2, inc - 1, quantity::kSXR, [&](int k) {
     const Real net = MiddleNet<Real>(dxr[k - 1], dxr[k], mxr[k - 1], mxr[k], oxr[k]);
     sxr[k] = Exchange(net, xl[k], xs[k]);
   });
-  AtLayer<Real>("SXR of layer", inc, [&] {
+  AtLayer<Real>(quantity::kSXR, inc, [&] {
     sxr[inc] =
         Exchange(InnerNet<Real>(dxr[inc - 1], uptake, mxr[inc - 1], oxr[inc]), xl[inc], xs[inc]);
   });

@@ -1,5 +1,7 @@
 #include "model/state_update.h"
 
+#include "model/fault_labels.h"
+
 namespace quilar {
 namespace {
 
@@ -35,7 +37,7 @@ QUILAR_KERNEL_PART void MiddleLiquids(int inc, Real delt, In<Real> sxr, In<Real>
                                       In<Real> mxr, In<Real> uxr, Out<Real> sxa, Out<Real> oxa,
                                       Out<Real> dxa, Out<Real> mxa, Out<Real> uxa, Out<Real> xl,
                                       const double* aligned) {
-  ForLayers<Real>(aligned, 2, inc - 1, "XL of layer", [&](int k) {
+  ForLayers<Real>(aligned, 2, inc - 1, quantity::kXL, [&](int k) {
     const Real sxa_k = sxr[k] * delt;
     const Real oxa_k = oxr[k] * delt;
     const Real dxa_k = dxr[k] * delt;
@@ -58,7 +60,7 @@ QUILAR_KERNEL_PART void SolidsAndConcentrations(int inc, In<Real> sxa, In<Real> 
                                                 In<Real> volsol, In<Real> volliq, In<Real> xl,
                                                 Out<Real> xs, Out<Real> xo, Out<Real> xsc,
                                                 Out<Real> xlc, const double* aligned) {
-  ForLayers<Real>(aligned, 1, inc, "XS, XO, XSC and XLC of layer", [&](int k) {
+  ForLayers<Real>(aligned, 1, inc, quantity::kSolidAndConcentrations, [&](int k) {
     const Real xs_k = xs[k] - sxa[k];
     xs[k] = xs_k;
     xo[k] = xo[k] - oxa[k];
@@ -70,7 +72,7 @@ QUILAR_KERNEL_PART void SolidsAndConcentrations(int inc, In<Real> sxa, In<Real> 
 template <typename Real>
 QUILAR_KERNEL_PART void SupplyAmounts(int inc, Real delt, In<Real> exr, Out<Real> exa,
                                       const double* aligned) {
-  ForLayers<Real>(aligned, 0, inc - 1, "EXA of face", [&](int k) { exa[k] = exr[k] * delt; });
+  ForLayers<Real>(aligned, 0, inc - 1, quantity::kEXA, [&](int k) { exa[k] = exr[k] * delt; });
 }
 
 // The update in the checked arithmetic, one operation after another in the
@@ -103,7 +105,7 @@ void CheckedUpdate(const ModelParameters& p, const Grid& grid, const Rates& rate
     mxa[k] = mxr[k] * delt;
     uxa[k] = uxr[k] * delt;
   };
-  AtLayer<Real>("XL of layer", 1, [&] {
+  AtLayer<Real>(quantity::kXL, 1, [&] {
     form_amounts(1);
     if (inc == 1) {
       // A single layer takes the supply and gives up the uptake, every term once.
@@ -115,7 +117,7 @@ void CheckedUpdate(const ModelParameters& p, const Grid& grid, const Rates& rate
   if (inc > 1) {
     MiddleLiquids<Real>(inc, delt, sxr, oxr, dxr, mxr, uxr, sxa, oxa, dxa, mxa, uxa, xl,
                         pools.XL.data());
-    AtLayer<Real>("XL of layer", inc, [&] {
+    AtLayer<Real>(quantity::kXL, inc, [&] {
       form_amounts(inc);
       xl[inc] =
           InnerLiquid<Real>(dxa[inc - 1], mxa[inc - 1], uxa[inc], oxa[inc], sxa[inc], xl[inc]);
@@ -126,7 +128,7 @@ void CheckedUpdate(const ModelParameters& p, const Grid& grid, const Rates& rate
                                 A::Write(pools.XO.data()), A::Write(pools.XSC.data()),
                                 A::Write(pools.XLC.data()), pools.XS.data());
   // The root keeps what it takes up.
-  AtLayer<Real>("XR of the root", inc + 1, [&] {
+  AtLayer<Real>(quantity::kXR, inc + 1, [&] {
     const auto xr = A::Write(pools.XR.data());
     xr[inc + 1] = uxa[inc] + xr[inc + 1];
   });
@@ -148,7 +150,7 @@ QUILAR_KERNEL_PART void SumTotals(const ModelParameters& p, const Pools& pools,
   if (sums) {
     Real totall = 0.0;
     Real totsl = 0.0;
-    ForLayersInOrder<Real>(1, inc, "TOTALL and TOTSL up to layer", [&](int k) {
+    ForLayersInOrder<Real>(1, inc, quantity::kTOTALLAndTOTSL, [&](int k) {
       const Real sum = (xe[k - 1] + xs[k]) + xl[k];
       totall = totall + ((xr[k + 1] + xo[k]) + sum);
       totsl = totsl + (sum + xo[k]);
@@ -158,7 +160,7 @@ QUILAR_KERNEL_PART void SumTotals(const ModelParameters& p, const Pools& pools,
   }
   totals.TOTRT = pools.XR[inc + 1];
   totals.TOTTR = amounts.UXA[inc];
-  AtLayer<Real>("RATIOA and RATIOB", -1, [&] {
+  AtLayer<Real>(quantity::kRATIOAAndRATIOB, -1, [&] {
     const Real totrt = totals.TOTRT;
     if (sums) totals.RATIOA = Value((totrt + Real(totals.TOTSL)) - Real(totals.TOTALL));
     totals.RATIOB = Value(Real(totals.TOTTR) - (totrt - previous_totrt));

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "model/fault_labels.h"
 #include "model/rate_sums.h"
 #include "model/step_bound.h"
 #include "model/step_ladder.h"
@@ -41,16 +42,16 @@ void SumRates(const ModelParameters& p, const Rates& rates, StepChoiceMemory& me
     sumsol[k] = Abs(sxr[k]);
   };
   if (inc == 1) {
-    AtLayer<Real>("SUMLIQ of layer", 1,
+    AtLayer<Real>(quantity::kSUMLIQ, 1,
                   [&] { sum(1, SingleSum<Real>(exr0, uxr, oxr[1], sxr[1])); });
     return;
   }
-  AtLayer<Real>("SUMLIQ of layer", 1,
+  AtLayer<Real>(quantity::kSUMLIQ, 1,
                 [&] { sum(1, OuterSum<Real>(exr0, dxr[1], mxr[1], oxr[1], sxr[1])); });
-  ForLayers<Real>(nullptr, 2, inc - 1, "SUMLIQ of layer", [&](int k) {
+  ForLayers<Real>(nullptr, 2, inc - 1, quantity::kSUMLIQ, [&](int k) {
     sum(k, MiddleSum<Real>(dxr[k - 1], dxr[k], mxr[k - 1], mxr[k], oxr[k], sxr[k]));
   });
-  AtLayer<Real>("SUMLIQ of layer", inc, [&] {
+  AtLayer<Real>(quantity::kSUMLIQ, inc, [&] {
     sum(inc, InnerSum<Real>(uxr, dxr[inc - 1], mxr[inc - 1], oxr[inc], sxr[inc]));
   });
 }
@@ -129,7 +130,7 @@ double ReduceOneAtATime(const Choice& s) {
     } while (MissesBound(sum, delt, bound));
   };
   for (int k = 1; k <= s.p.INC; ++k) {
-    AtLayer<Real>("the step bound of layer", k, [&] {
+    AtLayer<Real>(quantity::kStepBound, k, [&] {
       reduce(s.memory.SUMLIQ[k], PoolBound<Real>(s.pools.XL[k], s.p.FTD), "XL", k);
       reduce(s.memory.SUMSOL[k], PoolBound<Real>(s.pools.XS[k], s.p.FTD), "XS", k);
     });
@@ -157,7 +158,7 @@ double StepBoundByBound(const Choice& s) {
     delt = ladder.rungs[static_cast<std::size_t>(rung)];
   };
   for (int k = 1; k <= s.p.INC; ++k) {
-    AtLayer<Real>("the step bound of layer", k, [&] {
+    AtLayer<Real>(quantity::kStepBound, k, [&] {
       meet(s.memory.SUMLIQ[k], PoolBound<Real>(s.pools.XL[k], s.p.FTD), "XL", k);
       meet(s.memory.SUMSOL[k], PoolBound<Real>(s.pools.XS[k], s.p.FTD), "XS", k);
     });

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "model/fault_labels.h"
 #include "model/kernel_variants.h"
 #include "textio/free_form.h"
 
@@ -127,8 +128,7 @@ int IntakeBlock(const ParameterInfo& parameter) {
 }
 
 FieldColumns ValueColumns(ParameterKind kind) {
-  constexpr int first = static_cast<int>(kSkippedColumns) + 1;
-  static_assert(first == kLastSkippedColumn + 1);
+  constexpr int first = kLastSkippedColumn + 1;
   const auto width = [](std::size_t w) { return static_cast<int>(w); };
   switch (kind) {
     case ParameterKind::kText:
@@ -164,14 +164,15 @@ IntakeResult ReadSoilParameters(ParameterFile& file, ModelParameters& parameters
 void DeriveSoilProperties(ModelParameters& p) {
   using Real = Checked;
   const auto derived_de = [&p] {
-    AtLayer<Real>("DE", -1, [&p] { p.DE = Value(((Real(p.T) / p.B) * p.FL) * p.DL); });
+    AtLayer<Real>(quantity::kDE, -1, [&p] { p.DE = Value(((Real(p.T) / p.B) * p.FL) * p.DL); });
   };
   if (p.SWE == 0) {
-    AtLayer<Real>("B", -1, [&p] { p.B = Value((Real(p.BD) * p.Kd) + p.T); });
+    AtLayer<Real>(quantity::kB, -1, [&p] { p.B = Value((Real(p.BD) * p.Kd) + p.T); });
     if (p.SWF == 1) derived_de();
   } else if (p.SWE == 1) {
     p.B = 0.0;
-    if (p.SWF == 1) AtLayer<Real>("DE", -1, [&p] { p.DE = Value((Real(p.T) * p.FL) * p.DL); });
+    if (p.SWF == 1)
+      AtLayer<Real>(quantity::kDE, -1, [&p] { p.DE = Value((Real(p.T) * p.FL) * p.DL); });
   } else if (p.SWE == 2) {
     if (p.SWF == 1) derived_de();
   }
@@ -195,10 +196,11 @@ IntakeResult ReadTimeControl(ParameterFile& file, ModelParameters& parameters, C
   IntakeResult result =
       LookUpRange(file, parameters, kFirstTimeControl, kFirstTimeControl + 3, observer);
   if (!result.ok()) return result;
-  AtLayer<Checked>("PRDEL", -1, [&] { clock.PRDEL = Value(Checked(parameters.PRDELH) * 3600.0); });
+  AtLayer<Checked>(quantity::kPRDEL, -1,
+                   [&] { clock.PRDEL = Value(Checked(parameters.PRDELH) * 3600.0); });
   result = LookUpRange(file, parameters, kFirstTimeControl + 3, kCount, observer);
   if (!result.ok()) return result;
-  AtLayer<Checked>("FINSEC", -1,
+  AtLayer<Checked>(quantity::kFINSEC, -1,
                    [&] { clock.FINSEC = Value(Checked(parameters.FINTIM) * 86400.0); });
   return result;
 }

@@ -38,7 +38,7 @@ const char* KindName(ParameterKind kind) {
 
 // A field as the lookup reads it: columns 1 to 9 are never looked at.
 std::string AsRecord(std::string_view field) {
-  std::string record(kSkippedColumns, ' ');
+  std::string record(static_cast<std::size_t>(kLastSkippedColumn), ' ');
   record += field;
   return record;
 }
@@ -367,12 +367,13 @@ std::string_view LeadingWord(std::string_view data) {
 // The record's data with `field` in the columns of a field of `width`; what
 // stands behind those columns stays in place.
 std::string WithField(std::string_view data, std::string_view field, std::size_t width) {
-  std::string written(data.substr(0, std::min(data.size(), kSkippedColumns)));
-  written.resize(kSkippedColumns, ' ');
+  std::string written(
+      data.substr(0, std::min(data.size(), static_cast<std::size_t>(kLastSkippedColumn))));
+  written.resize(static_cast<std::size_t>(kLastSkippedColumn), ' ');
   written += field;
-  if (data.size() > kSkippedColumns + width) {
-    written.resize(kSkippedColumns + width, ' ');
-    written += data.substr(kSkippedColumns + width);
+  if (data.size() > static_cast<std::size_t>(kLastSkippedColumn) + width) {
+    written.resize(static_cast<std::size_t>(kLastSkippedColumn) + width, ' ');
+    written += data.substr(static_cast<std::size_t>(kLastSkippedColumn) + width);
   }
   return written;
 }
@@ -511,7 +512,7 @@ void SetOne(std::string& bytes, const Setting& setting, SettingOutcome& outcome)
     appended += appended.back() == '\r' ? std::string_view("\n") : LineEnd(bytes);
   }
   std::string record = key;
-  record.resize(kSkippedColumns, ' ');
+  record.resize(static_cast<std::size_t>(kLastSkippedColumn), ' ');
   appended += record + outcome.field.text;
   appended += LineEnd(bytes);
   const std::vector<Record> after = Records(appended);

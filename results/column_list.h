@@ -1,7 +1,8 @@
 #pragma once
-// The columns a print time records, in recording order, as data: 40 scalar
-// columns, 7 columns that each pick one element of a per-layer quantity, and
-// blocks of one column per layer, three of them chosen by the switch SWC. The
+// The columns a print time records, in recording order, as data: the scalar
+// columns, the columns that each pick one element of a per-layer quantity, and
+// blocks of one column per layer, all but the geometry chosen by the switch
+// SWC. The
 // recording of a print time, the result-file readers of the tools and the
 // names a table gets its columns by all read this one list.
 

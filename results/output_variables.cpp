@@ -10,8 +10,6 @@
 namespace quilar {
 namespace {
 
-using S = ModelState;
-
 // The smallest magnitude that rounds beyond the largest single-precision value.
 constexpr double kSingleOverflow = 0x1.ffffffp+127;
 
@@ -46,7 +44,7 @@ class Recorder {
   bool naming_;
 };
 
-void WriteConsoleLine(const S& s, Console& console) {
+void WriteConsoleLine(const ModelState& s, Console& console) {
   const Item items[] = {Item::Text("TIMED"),           Item::Double(s.clock.TIMED),
                         Item::Text("ICOUNT "),         Item::Integer(s.clock.ICOUNT),
                         Item::Double(s.clock.DELT),    Item::Double(s.totals.TOTALL),
@@ -57,7 +55,7 @@ void WriteConsoleLine(const S& s, Console& console) {
 
 // The column list in its order (results/column_list.h).
 template <typename Real>
-void Record(const S& s, ResultTable& table) {
+void Record(const ModelState& s, ResultTable& table) {
   BeginPrintTime(table);
   Recorder<Real> r(table);
   const std::int32_t inc = s.parameters.INC;
@@ -110,12 +108,12 @@ std::int64_t ColumnsPerPrintTime(std::int32_t inc, std::int32_t swc) {
          per_layer * inc;
 }
 
-void RecordPrintTime(const S& s, ResultTable& table, Console& console) {
+void RecordPrintTime(const ModelState& s, ResultTable& table, Console& console) {
   WriteConsoleLine(s, console);
   Record<Checked>(s, table);
 }
 
-void RecordPrintTimeFast(const S& s, ResultTable& table, Console& console) {
+void RecordPrintTimeFast(const ModelState& s, ResultTable& table, Console& console) {
   WriteConsoleLine(s, console);
   Record<double>(s, table);
 }

@@ -61,7 +61,7 @@ void WriteLine(Console& console, std::string_view text) {
 RunEnd ErrorStop(Run& run, std::string_view message) {
   WriteLine(run.console, message);
   WritePendingLineEnd(run.console);
-  WriteConsoleText(run.console, kStopLineText);
+  WriteConsoleText(run.console, kStopTexts.stop_line);
   RunEnd end;
   end.outcome = Outcome::kErrorStop;
   end.message = message;
@@ -95,7 +95,7 @@ RunEnd Fault(const Run& run, const ArithmeticFault& fault) {
 std::optional<RunEnd> IntakeEnd(Run& run, const IntakeResult& result) {
   if (result.ok()) return std::nullopt;
   if (result.status == LookupStatus::kMalformed) {
-    RunEnd end = ErrorStop(run, kMalformedText);
+    RunEnd end = ErrorStop(run, kStopTexts.malformed);
     end.parameter = result.parameter;
     end.line = result.line;
     end.record = result.record;
@@ -256,11 +256,13 @@ class Loop {
     } catch (const RunFailure& failure) {
       if (!(fast_ && FaultFlagsRaised())) return Failure(run_, failure.message);
     }
-    if (fast_ && FaultFlagsRaised()) return Again();
+    if (fast_ && FaultFlagsRaised()) return RedoPassChecked();
     return std::nullopt;
   }
 
-  std::optional<RunEnd> Again() {
+  // The run from the start of the loop up to the pass after which a flag was
+  // raised, that pass in the checked arithmetic.
+  std::optional<RunEnd> RedoPassChecked() {
     const std::int32_t noticed = run_.state.clock.ICOUNT;
     UndoConsole(run_.console);
     BackToStart(run_.state, start_);
@@ -376,7 +378,7 @@ std::optional<RunEnd> StartUp(Run& run, const char* path, const std::string_view
     OpenParameterBytes(run.parameters, *bytes);
   } else if (int error = 0;
              OpenParameterFile(run.parameters, path, &error) != OpenStatus::kOpened) {
-    RunEnd end = ErrorStop(run, kCannotOpenText);
+    RunEnd end = ErrorStop(run, kStopTexts.cannot_open);
     end.error = error;
     return end;
   }
@@ -409,7 +411,7 @@ std::optional<RunEnd> StartUp(Run& run, const char* path, const std::string_view
       return end;
 
     if (s.parameters.INC < kFewestLayers || s.parameters.INC > kMostLayers) {
-      return ErrorStop(run, kLayersOutOfRangeText);
+      return ErrorStop(run, kStopTexts.layers_out_of_range);
     }
     AllocateLayers(s);
     run.phase = Phase::kGrid;

@@ -94,7 +94,7 @@ class Table {
   std::int32_t swc() const;
   // Column c's label (1-based), twelve characters as the result file has it.
   std::string_view label(std::int32_t c) const;
-  // values(c, r), both 1-based.
+  // The value of column c at row r, both 1-based.
   float value(std::int32_t c, std::int32_t r) const;
   // Column c over all rows.
   std::vector<float> column(std::int32_t c) const;

@@ -31,8 +31,10 @@ RECORDED = [os.path.join(SOURCE, "tests", "data", "conformance"),
             os.path.join(SOURCE, "tests", "data", "cases")]
 INPUTS = ("Quifile.dat", "args", "stdin")
 
-# The keys in the file's order, and which of them hold whole numbers.
-KEYS = ["FILE", "INC", "AGE", "SWA", "SWB", "SWC", "SWD", "SWE", "SWF", "BD", "T", "B", "CLI",
+# The keys in the order of the mutated files, and which of them hold whole
+# numbers.
+# B stands before BD and DE before DELTA, so that each finds its own record.
+KEYS = ["FILE", "INC", "AGE", "SWA", "SWB", "SWC", "SWD", "SWE", "SWF", "B", "BD", "T", "CLI",
         "DE", "FL", "V", "FRAOPT", "DL", "Kd", "UP", "R", "LI", "IMAX", "KM", "CMIN", "DELTA", "FTD",
         "PRDELH", "FINTIM"]
 INTEGERS = {"INC", "AGE", "SWA", "SWB", "SWC", "SWD", "SWE", "SWF"}
@@ -59,11 +61,12 @@ FAULTS = [
     {"SWE": "2", "B": "0.0", "SWF": "0", "DE": "1.0E-6"},  # GAMMA with B 0
     {"SWD": "1", "UP": "0.0"},                     # steady start over UP = 0
     {"SWD": "1", "R": "0.0"},                      # a root of no radius
-    {"SWB": "1", "V": "0.0012566371"},             # V equals VOLR
+    {"SWB": "1", "R": "0.0", "V": "0.0"},          # V equals VOLR
     {"PRDELH": "1.0E305"},                         # time control beyond range
     {"FINTIM": "1.0E305"},
     {"T": "1.0"},                                  # no solid phase
-    {"T": "0.0"},                                  # no liquid
+    {"T": "0.0"}, {"T": "0.0", "SWF": "0"},        # no liquid
+    {"SWE": "2", "B": "-1.0", "T": "0.5"},         # XS is -XL: a layer of nothing
     {"SWD": "3"},                                  # every layer empty
     {"CLI": "0.0"},                                # no solute
     {"PRDELH": "0.0"},                             # print interval 0

@@ -147,8 +147,9 @@ class Collector {
   // they run up to column 9 the value has begun too early and lost them.
   void SkippedColumnTraps(const LookupRecord& r, std::string_view word) {
     const std::string_view data = r.record;
-    if (word.size() >= kSkippedColumns) return;
-    const std::string_view skipped = RecordColumns(data, word.size() + 1, kSkippedColumns);
+    if (word.size() >= static_cast<std::size_t>(kLastSkippedColumn)) return;
+    const std::string_view skipped =
+        RecordColumns(data, word.size() + 1, static_cast<std::size_t>(kLastSkippedColumn));
     const std::size_t first = skipped.find_first_not_of(' ');
     if (first != std::string_view::npos) {
       const std::size_t last = skipped.find_last_not_of(' ');
@@ -159,7 +160,9 @@ class Collector {
                       : "columns " + std::to_string(from) + "-" + std::to_string(to) + " hold ") +
           QuotedText(skipped.substr(first, last - first + 1)) +
           ", never read (columns 1 to 9 are skipped)";
-      if (to == kSkippedColumns && data.size() > kSkippedColumns && data[kSkippedColumns] != ' ') {
+      if (to == static_cast<std::size_t>(kLastSkippedColumn) &&
+          data.size() > static_cast<std::size_t>(kLastSkippedColumn) &&
+          data[static_cast<std::size_t>(kLastSkippedColumn)] != ' ') {
         text += ": the value starts in column " + std::to_string(from) +
                 " instead of 10 and loses its first characters";
       }
