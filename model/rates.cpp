@@ -1,46 +1,27 @@
 #include "model/rates.h"
 
 #include "model/fault_labels.h"
-#include "model/rate_sums.h"
+#include "model/layer_balance.h"
 #include "model/step_bound.h"
 
 namespace quilar {
 namespace {
 
-// The exchange passes on to the solid phase the solid's share of the layer's net
-// inflow N, so that a step keeps the ratio of XS to XL of the layer.
-template <typename Real>
-QUILAR_KERNEL_PART Real Exchange(Real net, Real xl, Real xs) {
-  return -((net / (xl + xs)) * xs);
-}
-
-// The net inflow of the outermost, a middle and the innermost layer, from the
-// rates of its outer face, its inner face and the layer's release; and of a
-// single layer, which is both outermost and innermost: supply in, uptake out.
-template <typename Real>
-QUILAR_KERNEL_PART Real OuterNet(Real supply, Real dxr, Real mxr, Real oxr) {
-  return ((supply - dxr) - mxr) + oxr;
-}
-template <typename Real>
-QUILAR_KERNEL_PART Real MiddleNet(Real dxr_outer, Real dxr, Real mxr_outer, Real mxr, Real oxr) {
-  return (((dxr_outer - dxr) - mxr) + mxr_outer) + oxr;
-}
-template <typename Real>
-QUILAR_KERNEL_PART Real InnerNet(Real dxr_outer, Real uptake, Real mxr_outer, Real oxr) {
-  return ((dxr_outer - uptake) + mxr_outer) + oxr;
-}
-template <typename Real>
-QUILAR_KERNEL_PART Real SingleNet(Real supply, Real uptake, Real oxr) {
-  return (supply - uptake) + oxr;
-}
-
 // Diffusion over one layer thickness through face i, the outer surface of layer
 // i + 1; mass flow carries the concentration of the outer layer.
 template <typename Real>
-QUILAR_KERNEL_PART void FlowsAcrossFaces(int inc, Real thilay, Real de, Real oppr, Real up,
-                                         In<Real> xlc, In<Real> opplay, Out<Real> dxr,
-                                         Out<Real> mxr, const double* aligned) {
-  ForLayers<Real>(aligned, 1, inc - 1, quantity::kFaceFlows, [&](int i) {
+QUILAR_KERNEL_PART void FlowsAcrossFaces(const ModelParameters& p, const Grid& grid,
+                                         const Pools& pools, Rates& rates) {
+  using A = LayerArrays<Real>;
+  const Real thilay = grid.THILAY;
+  const Real de = p.DE;
+  const Real oppr = grid.OPPR;
+  const Real up = p.UP;
+  const auto xlc = A::Read(pools.XLC.data());
+  const auto opplay = A::Read(grid.OPPLAY.data());
+  const auto dxr = A::Write(rates.DXR.data());
+  const auto mxr = A::Write(rates.MXR.data());
+  ForLayers<Real>(rates.DXR.data(), 1, p.INC - 1, quantity::kFaceFlows, [&](int i) {
     dxr[i] = (((xlc[i] - xlc[i + 1]) / thilay) * opplay[i + 1]) * de;
     mxr[i] = (xlc[i] * oppr) * up;
   });
@@ -91,40 +72,27 @@ void CheckedRates(const ModelParameters& p, const Grid& grid, const Pools& pools
   using Real = Checked;
   using A = LayerArrays<Real>;
   const int inc = p.INC;
-  FlowsAcrossFaces<Real>(inc, grid.THILAY, p.DE, grid.OPPR, p.UP, A::Read(pools.XLC.data()),
-                         A::Read(grid.OPPLAY.data()), A::Write(rates.DXR.data()),
-                         A::Write(rates.MXR.data()), rates.DXR.data());
+  FlowsAcrossFaces<Real>(p, grid, pools, rates);
   UptakeAndSupply<Real>(p, grid, pools, rates);
   Releases<Real>(p, grid, rates);
 
+  const auto r = LayerRates<Real>::Of(rates);
   const auto sxr = A::Write(rates.SXR.data());
   const auto xl = A::Read(pools.XL.data());
   const auto xs = A::Read(pools.XS.data());
-  const auto dxr = A::Read(rates.DXR.data());
-  const auto mxr = A::Read(rates.MXR.data());
-  const auto oxr = A::Read(rates.OXR.data());
-  const Real supply = rates.EXR[0];
-  const Real uptake = rates.UXR[inc];
   if (inc == 1) {
-    AtLayer<Real>(quantity::kSXR, 1,
-                  [&] { sxr[1] = Exchange(SingleNet(supply, uptake, oxr[1]), xl[1], xs[1]); });
+    AtLayer<Real>(quantity::kSXR, 1, [&] { sxr[1] = Exchange(r.SingleNet(), xl[1], xs[1]); });
     return;
   }
-  AtLayer<Real>(quantity::kSXR, 1, [&] {
-    sxr[1] = Exchange(OuterNet<Real>(supply, dxr[1], mxr[1], oxr[1]), xl[1], xs[1]);
-  });
-  ForLayers<Real>(nullptr, 2, inc - 1, quantity::kSXR, [&](int k) {
-    const Real net = MiddleNet<Real>(dxr[k - 1], dxr[k], mxr[k - 1], mxr[k], oxr[k]);
-    sxr[k] = Exchange(net, xl[k], xs[k]);
-  });
-  AtLayer<Real>(quantity::kSXR, inc, [&] {
-    sxr[inc] =
-        Exchange(InnerNet<Real>(dxr[inc - 1], uptake, mxr[inc - 1], oxr[inc]), xl[inc], xs[inc]);
-  });
+  AtLayer<Real>(quantity::kSXR, 1, [&] { sxr[1] = Exchange(r.OuterNet(), xl[1], xs[1]); });
+  ForLayers<Real>(nullptr, 2, inc - 1, quantity::kSXR,
+                  [&](int k) { sxr[k] = Exchange(r.MiddleNet(k), xl[k], xs[k]); });
+  AtLayer<Real>(quantity::kSXR, inc,
+                [&] { sxr[inc] = Exchange(r.InnerNet(inc), xl[inc], xs[inc]); });
 }
 
 // The rates of a pass of the fast arithmetic (model/pass_plan.h) with the rate
-// sums of the step choice (model/rate_sums.h) and, where planned, the test of
+// sums of the step choice (model/layer_balance.h) and, where planned, the test of
 // its first step, all in the sweep of the exchange: each element by the same
 // operations as in the checked rates and sums. Without release pools (SWB
 // other than 1) OXR is zero: the middle layers add the +0 it holds.
@@ -133,27 +101,19 @@ QUILAR_KERNEL_PART BoundTest RatesAndSumsOf(const ModelParameters& p, const Grid
                                             const Pools& pools, Rates& rates,
                                             StepChoiceMemory& step, bool seen, BoundTest test) {
   const int inc = p.INC;
-  double* __restrict const dxr_out = rates.DXR.data();
-  double* __restrict const mxr_out = rates.MXR.data();
-  FlowsAcrossFaces<double>(inc, grid.THILAY, p.DE, grid.OPPR, p.UP, pools.XLC.data(),
-                           grid.OPPLAY.data(), dxr_out, mxr_out, rates.DXR.data());
+  FlowsAcrossFaces<double>(p, grid, pools, rates);
   UptakeAndSupply<double>(p, grid, pools, rates);
   // The zeros of OXR without release pools stay from the first pass, a print
   // time.
   if (seen || kReleases) Releases<double>(p, grid, rates);
 
+  const auto r =
+      LayerRates<double, std::conditional_t<kReleases, In<double>, NoRelease>>::Of(rates);
   double* __restrict const sxr = rates.SXR.data();
   double* __restrict const sumliq = step.SUMLIQ.data();
   double* __restrict const sumsol = step.SUMSOL.data();
   const double* __restrict const xl = pools.XL.data();
   const double* __restrict const xs = pools.XS.data();
-  const double* __restrict const dxr = rates.DXR.data();
-  const double* __restrict const mxr = rates.MXR.data();
-  const double* __restrict const oxr = rates.OXR.data();
-  const double supply = rates.EXR[0];
-  const double uptake = rates.UXR[inc];
-  const double exr0 = Abs(supply);
-  const double uxr = Abs(uptake);
   const auto record = [&](int k, double sxr_k, double liquid) {
     sxr[k] = sxr_k;
     const double solid = Abs(sxr_k);
@@ -162,27 +122,18 @@ QUILAR_KERNEL_PART BoundTest RatesAndSumsOf(const ModelParameters& p, const Grid
     if constexpr (kTest) test.LayerSums(liquid, solid, xl[k], xs[k]);
   };
   if (inc == 1) {
-    const double sxr_1 = Exchange(SingleNet(supply, uptake, oxr[1]), xl[1], xs[1]);
-    record(1, sxr_1, SingleSum(exr0, uxr, oxr[1], sxr_1));
+    const double sxr_1 = Exchange(r.SingleNet(), xl[1], xs[1]);
+    record(1, sxr_1, r.SingleSum(sxr_1));
     return test;
   }
-  const double sxr_1 = Exchange(OuterNet(supply, dxr[1], mxr[1], oxr[1]), xl[1], xs[1]);
-  record(1, sxr_1, OuterSum(exr0, dxr[1], mxr[1], oxr[1], sxr_1));
+  const double sxr_1 = Exchange(r.OuterNet(), xl[1], xs[1]);
+  record(1, sxr_1, r.OuterSum(sxr_1));
   ForLayersAligned(sxr, 2, inc - 1, [&](int k) {
-    const double oxr_k = kReleases ? oxr[k] : 0.0;
-    const double sxr_k =
-        Exchange(MiddleNet(dxr[k - 1], dxr[k], mxr[k - 1], mxr[k], oxr_k), xl[k], xs[k]);
-    if constexpr (kReleases) {
-      record(k, sxr_k, MiddleSum(dxr[k - 1], dxr[k], mxr[k - 1], mxr[k], oxr_k, sxr_k));
-    } else {
-      // Each partial sum of absolute values is +0 or above: adding the +0 of
-      // OXR leaves it as it is.
-      record(k, sxr_k, MiddleSumWithoutRelease(dxr[k - 1], dxr[k], mxr[k - 1], mxr[k], sxr_k));
-    }
+    const double sxr_k = Exchange(r.MiddleNet(k), xl[k], xs[k]);
+    record(k, sxr_k, r.MiddleSum(k, sxr_k));
   });
-  const double sxr_inc =
-      Exchange(InnerNet(dxr[inc - 1], uptake, mxr[inc - 1], oxr[inc]), xl[inc], xs[inc]);
-  record(inc, sxr_inc, InnerSum(uxr, dxr[inc - 1], mxr[inc - 1], oxr[inc], sxr_inc));
+  const double sxr_inc = Exchange(r.InnerNet(inc), xl[inc], xs[inc]);
+  record(inc, sxr_inc, r.InnerSum(inc, sxr_inc));
   return test;
 }
 

@@ -1,57 +1,12 @@
 #include "model/state_update.h"
 
+#include <type_traits>
+
 #include "model/fault_labels.h"
+#include "model/layer_balance.h"
 
 namespace quilar {
 namespace {
-
-// The new liquid of a layer from its amounts of the pass: what diffuses and
-// flows in and out, is released and exchanged, added in this order in every
-// kernel. The outermost layer takes the supply EXA(0), the innermost gives up
-// the uptake, a single layer does both.
-template <typename Real>
-QUILAR_KERNEL_PART Real OuterLiquid(Real exa, Real dxa, Real mxa, Real oxa, Real sxa, Real xl) {
-  return ((((exa - dxa) - mxa) + oxa) + sxa) + xl;
-}
-template <typename Real>
-QUILAR_KERNEL_PART Real MiddleLiquid(Real dxa_outer, Real dxa, Real mxa, Real mxa_outer, Real oxa,
-                                     Real sxa, Real xl) {
-  return (((((dxa_outer - dxa) - mxa) + mxa_outer) + oxa) + sxa) + xl;
-}
-template <typename Real>
-QUILAR_KERNEL_PART Real InnerLiquid(Real dxa_outer, Real mxa_outer, Real uxa, Real oxa, Real sxa,
-                                    Real xl) {
-  return ((((dxa_outer + mxa_outer) - uxa) + oxa) + sxa) + xl;
-}
-template <typename Real>
-QUILAR_KERNEL_PART Real SingleLiquid(Real exa, Real uxa, Real oxa, Real sxa, Real xl) {
-  return (((exa - uxa) + oxa) + sxa) + xl;
-}
-
-// The amounts and the liquid of the middle layers, k = 2 to INC - 1: the liquid
-// gains what diffuses and flows in through its outer face, is released and
-// exchanged, and loses what leaves through its inner face (the amounts of face
-// k - 1 are formed again from their rates: the same products).
-template <typename Real>
-QUILAR_KERNEL_PART void MiddleLiquids(int inc, Real delt, In<Real> sxr, In<Real> oxr, In<Real> dxr,
-                                      In<Real> mxr, In<Real> uxr, Out<Real> sxa, Out<Real> oxa,
-                                      Out<Real> dxa, Out<Real> mxa, Out<Real> uxa, Out<Real> xl,
-                                      const double* aligned) {
-  ForLayers<Real>(aligned, 2, inc - 1, quantity::kXL, [&](int k) {
-    const Real sxa_k = sxr[k] * delt;
-    const Real oxa_k = oxr[k] * delt;
-    const Real dxa_k = dxr[k] * delt;
-    const Real mxa_k = mxr[k] * delt;
-    sxa[k] = sxa_k;
-    oxa[k] = oxa_k;
-    dxa[k] = dxa_k;
-    mxa[k] = mxa_k;
-    uxa[k] = uxr[k] * delt;
-    const Real dxa_outer = dxr[k - 1] * delt;
-    const Real mxa_outer = mxr[k - 1] * delt;
-    xl[k] = MiddleLiquid<Real>(dxa_outer, dxa_k, mxa_k, mxa_outer, oxa_k, sxa_k, xl[k]);
-  });
-}
 
 // The solid and the release pool of every layer give up what they exchange and
 // release; then the concentrations of both phases.
@@ -84,53 +39,33 @@ void CheckedUpdate(const ModelParameters& p, const Grid& grid, const Rates& rate
   using A = LayerArrays<Real>;
   const int inc = p.INC;
   const Real delt = clock.DELT;
-  const auto exa = A::Write(amounts.EXA.data());
-  const auto dxa = A::Write(amounts.DXA.data());
-  const auto mxa = A::Write(amounts.MXA.data());
-  const auto uxa = A::Write(amounts.UXA.data());
-  const auto oxa = A::Write(amounts.OXA.data());
-  const auto sxa = A::Write(amounts.SXA.data());
+  const auto r = LayerRates<Real>::Of(rates);
+  const auto a = AmountArrays<Real>::Of(amounts);
   const auto xl = A::Write(pools.XL.data());
-  const auto sxr = A::Read(rates.SXR.data());
-  const auto oxr = A::Read(rates.OXR.data());
-  const auto dxr = A::Read(rates.DXR.data());
-  const auto mxr = A::Read(rates.MXR.data());
-  const auto uxr = A::Read(rates.UXR.data());
-  SupplyAmounts<Real>(inc, delt, A::Read(rates.EXR.data()), exa, amounts.EXA.data());
-
-  const auto form_amounts = [&](int k) {
-    sxa[k] = sxr[k] * delt;
-    oxa[k] = oxr[k] * delt;
-    dxa[k] = dxr[k] * delt;
-    mxa[k] = mxr[k] * delt;
-    uxa[k] = uxr[k] * delt;
-  };
+  SupplyAmounts<Real>(inc, delt, r.exr, a.exa, nullptr);
   AtLayer<Real>(quantity::kXL, 1, [&] {
-    form_amounts(1);
-    if (inc == 1) {
-      // A single layer takes the supply and gives up the uptake, every term once.
-      xl[1] = SingleLiquid<Real>(exa[0], uxa[1], oxa[1], sxa[1], xl[1]);
-    } else {
-      xl[1] = OuterLiquid<Real>(exa[0], dxa[1], mxa[1], oxa[1], sxa[1], xl[1]);
-    }
+    a.Form(r, 1, delt);
+    xl[1] = inc == 1 ? a.SingleLiquid(xl[1]) : a.OuterLiquid(xl[1]);
   });
   if (inc > 1) {
-    MiddleLiquids<Real>(inc, delt, sxr, oxr, dxr, mxr, uxr, sxa, oxa, dxa, mxa, uxa, xl,
-                        pools.XL.data());
+    ForLayers<Real>(nullptr, 2, inc - 1, quantity::kXL, [&](int k) {
+      const LayerAmounts<Real> step = MiddleAmounts(r, k, delt);
+      a.Store(r, k, delt, step);
+      xl[k] = MiddleLiquid(step, Real(xl[k]));
+    });
     AtLayer<Real>(quantity::kXL, inc, [&] {
-      form_amounts(inc);
-      xl[inc] =
-          InnerLiquid<Real>(dxa[inc - 1], mxa[inc - 1], uxa[inc], oxa[inc], sxa[inc], xl[inc]);
+      a.Form(r, inc, delt);
+      xl[inc] = a.InnerLiquid(inc, xl[inc]);
     });
   }
-  SolidsAndConcentrations<Real>(inc, sxa, oxa, A::Read(grid.VOLSOL.data()),
+  SolidsAndConcentrations<Real>(inc, a.sxa, a.oxa, A::Read(grid.VOLSOL.data()),
                                 A::Read(grid.VOLLIQ.data()), xl, A::Write(pools.XS.data()),
                                 A::Write(pools.XO.data()), A::Write(pools.XSC.data()),
-                                A::Write(pools.XLC.data()), pools.XS.data());
+                                A::Write(pools.XLC.data()), nullptr);
   // The root keeps what it takes up.
   AtLayer<Real>(quantity::kXR, inc + 1, [&] {
     const auto xr = A::Write(pools.XR.data());
-    xr[inc + 1] = uxa[inc] + xr[inc + 1];
+    xr[inc + 1] = a.uxa[inc] + xr[inc + 1];
   });
 }
 
@@ -179,77 +114,51 @@ QUILAR_KERNEL_PART PoolScan UpdateFastOf(const ModelParameters& p, const Grid& g
                                          StepAmounts& amounts, Pools& pools, double limit) {
   const int inc = p.INC;
   const double delt = clock.DELT;
-  double* __restrict const exa = amounts.EXA.data();
-  double* __restrict const dxa = amounts.DXA.data();
-  double* __restrict const mxa = amounts.MXA.data();
-  double* __restrict const uxa = amounts.UXA.data();
-  double* __restrict const oxa = amounts.OXA.data();
-  double* __restrict const sxa = amounts.SXA.data();
+  const auto r =
+      LayerRates<double, std::conditional_t<kReleases, In<double>, NoRelease>>::Of(rates);
+  const auto a = AmountArrays<double>::Of(amounts);
   double* __restrict const xl = pools.XL.data();
   double* __restrict const xs = pools.XS.data();
   double* __restrict const xo = pools.XO.data();
   double* __restrict const xsc = pools.XSC.data();
   double* __restrict const xlc = pools.XLC.data();
   double* __restrict const xr = pools.XR.data();
-  const double* __restrict const sxr = rates.SXR.data();
-  const double* __restrict const oxr = rates.OXR.data();
-  const double* __restrict const dxr = rates.DXR.data();
-  const double* __restrict const mxr = rates.MXR.data();
-  const double* __restrict const uxr = rates.UXR.data();
   const double* __restrict const volsol = grid.VOLSOL.data();
   const double* __restrict const volliq = grid.VOLLIQ.data();
 
   if constexpr (kSeen) {
-    SupplyAmounts<double>(inc, delt, rates.EXR.data(), exa, amounts.EXA.data());
+    SupplyAmounts<double>(inc, delt, r.exr, a.exa, amounts.EXA.data());
   } else {
-    exa[0] = rates.EXR[0] * delt;
+    a.exa[0] = r.exr[0] * delt;
   }
-  const auto form_amounts = [&](int k) {
-    sxa[k] = sxr[k] * delt;
-    oxa[k] = oxr[k] * delt;
-    dxa[k] = dxr[k] * delt;
-    mxa[k] = mxr[k] * delt;
-    uxa[k] = uxr[k] * delt;
-  };
   QuickPoolScan quick;
   const auto solid = [&](int k) {
-    const double xs_k = xs[k] - sxa[k];
-    const double xo_k = xo[k] - oxa[k];
+    const double xs_k = xs[k] - a.sxa[k];
+    const double xo_k = xo[k] - a.oxa[k];
     xs[k] = xs_k;
     xo[k] = xo_k;
     xsc[k] = xs_k / volsol[k];
     xlc[k] = xl[k] / volliq[k];
     quick.Add(xl[k], xs_k, xo_k, limit);
   };
-  form_amounts(1);
+  a.Form(r, 1, delt);
   if (inc == 1) {
-    xl[1] = SingleLiquid(exa[0], uxa[1], oxa[1], sxa[1], xl[1]);
+    xl[1] = a.SingleLiquid(xl[1]);
     solid(1);
   } else {
-    xl[1] = OuterLiquid(exa[0], dxa[1], mxa[1], oxa[1], sxa[1], xl[1]);
+    xl[1] = a.OuterLiquid(xl[1]);
     solid(1);
     ForLayersAligned(xl, 2, inc - 1, [&](int k) {
-      const double sxa_k = sxr[k] * delt;
-      const double oxa_k = kReleases ? oxr[k] * delt : 0.0;
-      const double dxa_k = dxr[k] * delt;
-      const double mxa_k = mxr[k] * delt;
-      if constexpr (kSeen) {
-        sxa[k] = sxa_k;
-        oxa[k] = oxa_k;
-        dxa[k] = dxa_k;
-        mxa[k] = mxa_k;
-        uxa[k] = uxr[k] * delt;
-      }
-      const double dxa_outer = dxr[k - 1] * delt;
-      const double mxa_outer = mxr[k - 1] * delt;
-      const double xl_k = MiddleLiquid(dxa_outer, dxa_k, mxa_k, mxa_outer, oxa_k, sxa_k, xl[k]);
+      const LayerAmounts<double> step = MiddleAmounts(r, k, delt);
+      if constexpr (kSeen) a.Store(r, k, delt, step);
+      const double xl_k = MiddleLiquid(step, xl[k]);
       xl[k] = xl_k;
-      const double xs_k = xs[k] - sxa_k;
+      const double xs_k = xs[k] - step.sxa;
       xs[k] = xs_k;
       if constexpr (kSeen) xsc[k] = xs_k / volsol[k];
       xlc[k] = xl_k / volliq[k];
       if constexpr (kReleases) {
-        const double xo_k = xo[k] - oxa_k;
+        const double xo_k = xo[k] - step.oxa;
         xo[k] = xo_k;
         quick.Add(xl_k, xs_k, xo_k, limit);
       } else {
@@ -257,15 +166,12 @@ QUILAR_KERNEL_PART PoolScan UpdateFastOf(const ModelParameters& p, const Grid& g
       }
     });
     // The innermost layer reads the amounts of face INC - 1 back.
-    if (!kSeen && inc > 2) {
-      dxa[inc - 1] = dxr[inc - 1] * delt;
-      mxa[inc - 1] = mxr[inc - 1] * delt;
-    }
-    form_amounts(inc);
-    xl[inc] = InnerLiquid(dxa[inc - 1], mxa[inc - 1], uxa[inc], oxa[inc], sxa[inc], xl[inc]);
+    if (!kSeen && inc > 2) a.Form(r, inc - 1, delt);
+    a.Form(r, inc, delt);
+    xl[inc] = a.InnerLiquid(inc, xl[inc]);
     solid(inc);
   }
-  xr[inc + 1] = uxa[inc] + xr[inc + 1];
+  xr[inc + 1] = a.uxa[inc] + xr[inc + 1];
   quick.Add(xr[inc + 1], xr[inc + 1], limit);
   PoolScan scan;
   if (quick.SignSet()) {

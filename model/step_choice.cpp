@@ -6,7 +6,7 @@
 #include <string>
 
 #include "model/fault_labels.h"
-#include "model/rate_sums.h"
+#include "model/layer_balance.h"
 #include "model/step_bound.h"
 #include "model/step_ladder.h"
 #include "model/time_step.h"
@@ -29,31 +29,21 @@ namespace {
 void SumRates(const ModelParameters& p, const Rates& rates, StepChoiceMemory& memory) {
   using Real = Checked;
   const int inc = p.INC;
-  const Real exr0 = Abs(Real(rates.EXR[0]));
-  const Real uxr = Abs(Real(rates.UXR[inc]));
-  const auto dxr = LayerArrays<Real>::Read(rates.DXR.data());
-  const auto mxr = LayerArrays<Real>::Read(rates.MXR.data());
-  const auto oxr = LayerArrays<Real>::Read(rates.OXR.data());
-  const auto sxr = LayerArrays<Real>::Read(rates.SXR.data());
+  const auto r = LayerRates<Real>::Of(rates);
   const auto sumliq = LayerArrays<Real>::Write(memory.SUMLIQ.data());
   const auto sumsol = LayerArrays<Real>::Write(memory.SUMSOL.data());
   const auto sum = [&](int k, Real liquid) {
     sumliq[k] = liquid;
-    sumsol[k] = Abs(sxr[k]);
+    sumsol[k] = Abs(r.sxr[k]);
   };
   if (inc == 1) {
-    AtLayer<Real>(quantity::kSUMLIQ, 1,
-                  [&] { sum(1, SingleSum<Real>(exr0, uxr, oxr[1], sxr[1])); });
+    AtLayer<Real>(quantity::kSUMLIQ, 1, [&] { sum(1, r.SingleSum(r.sxr[1])); });
     return;
   }
-  AtLayer<Real>(quantity::kSUMLIQ, 1,
-                [&] { sum(1, OuterSum<Real>(exr0, dxr[1], mxr[1], oxr[1], sxr[1])); });
-  ForLayers<Real>(nullptr, 2, inc - 1, quantity::kSUMLIQ, [&](int k) {
-    sum(k, MiddleSum<Real>(dxr[k - 1], dxr[k], mxr[k - 1], mxr[k], oxr[k], sxr[k]));
-  });
-  AtLayer<Real>(quantity::kSUMLIQ, inc, [&] {
-    sum(inc, InnerSum<Real>(uxr, dxr[inc - 1], mxr[inc - 1], oxr[inc], sxr[inc]));
-  });
+  AtLayer<Real>(quantity::kSUMLIQ, 1, [&] { sum(1, r.OuterSum(r.sxr[1])); });
+  ForLayers<Real>(nullptr, 2, inc - 1, quantity::kSUMLIQ,
+                  [&](int k) { sum(k, r.MiddleSum(k, r.sxr[k])); });
+  AtLayer<Real>(quantity::kSUMLIQ, inc, [&] { sum(inc, r.InnerSum(inc, r.sxr[inc])); });
 }
 
 // What the step choice reads, and its memory, which it writes.
