@@ -50,35 +50,39 @@ inline VectorWidth UsedVectorWidth(VectorWidth told) {
 }
 
 // The one dispatch of the vector widths. Kernel, a function made of kernel
-// parts, is built into one function for each width; Call runs the one of the
-// width given (kPortable or kWide, as UsedVectorWidth gives it).
+// parts, is built into one function for each width; For gives the one of the
+// width given (kPortable or kWide, as UsedVectorWidth gives it). Each takes
+// the kernel's own parameters as they are (no interprocedural rewriting of
+// them), so that a caller passes them on with a jump.
 template <auto Kernel>
 struct ForEachWidth;
 
 template <typename Result, typename... Parameters, Result (*Kernel)(Parameters...)>
 struct ForEachWidth<Kernel> {
-  [[gnu::noinline]] static Result Portable(Parameters... parameters) {
+  using Function = Result (*)(Parameters...);
+
+  [[gnu::noipa]] static Result Portable(Parameters... parameters) {
     return Kernel(std::forward<Parameters>(parameters)...);
   }
 #if defined(QUILAR_HAS_WIDE_KERNELS)
-  QUILAR_WIDE_TARGET static Result Wide(Parameters... parameters) {
+  [[gnu::noipa]] QUILAR_WIDE_TARGET static Result Wide(Parameters... parameters) {
     return Kernel(std::forward<Parameters>(parameters)...);
   }
 #endif
-  static Result Call(VectorWidth width, Parameters... parameters) {
+  static Function For(VectorWidth width) {
 #if defined(QUILAR_HAS_WIDE_KERNELS)
-    if (width == VectorWidth::kWide) return Wide(std::forward<Parameters>(parameters)...);
+    if (width == VectorWidth::kWide) return &Wide;
 #else
     (void)width;
 #endif
-    return Portable(std::forward<Parameters>(parameters)...);
+    return &Portable;
   }
 };
 
 // Kernel(arguments...) in the vectors of `width`.
 template <auto Kernel, typename... Arguments>
 auto InVectors(VectorWidth width, Arguments&&... arguments) {
-  return ForEachWidth<Kernel>::Call(width, std::forward<Arguments>(arguments)...);
+  return ForEachWidth<Kernel>::For(width)(std::forward<Arguments>(arguments)...);
 }
 
 // Runs layer(k) for k = first..last: one at a time up to the first k at which

@@ -212,10 +212,9 @@ void UpdateState(const ModelParameters& parameters, const Grid& grid, const Rate
 PoolScan UpdateStateFast(const ModelParameters& parameters, const Grid& grid, const Rates& rates,
                          const Clock& clock, StepAmounts& amounts, Pools& pools, VectorWidth width,
                          bool seen, double pool_limit) {
-  return seen ? InVectors<&UpdateFast<true>>(width, parameters, grid, rates, clock, amounts, pools,
-                                             pool_limit)
-              : InVectors<&UpdateFast<false>>(width, parameters, grid, rates, clock, amounts, pools,
-                                              pool_limit);
+  const auto update = seen ? ForEachWidth<&UpdateFast<true>>::For(width)
+                           : ForEachWidth<&UpdateFast<false>>::For(width);
+  return update(parameters, grid, rates, clock, amounts, pools, pool_limit);
 }
 
 void ComputeTotals(const ModelParameters& parameters, const Pools& pools,
