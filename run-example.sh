@@ -8,5 +8,5 @@ cmake --build build -j "$(nproc)" --target quilar
 mkdir -p out/example
 cp examples/potassium/Quifile.dat out/example/
 cd out/example
-../../build/run/quilar
+../../build/bin/quilar
 echo "result file: out/example/potassium.r"

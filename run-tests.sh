@@ -4,9 +4,13 @@
 # the page (web/) and tests it under node and in a headless chromium; runs
 # the recorded runs in threads under ThreadSanitizer; then fuzzes every fuzz
 # target for a short while (FUZZ_SECONDS, default 30). The Python module's
-# pytest suite and the R package's testthat suite are tests of the release
-# build (python_module, r_package): an interpreter loads them, and it is not
-# built with the sanitizers, so the sanitizer builds leave them out.
+# pytest suite and the R package's testthat suite and check are tests of the
+# release build (python_module, r_package, r_package_check): an interpreter
+# loads them, and it is not built with the sanitizers, so the sanitizer builds
+# leave them out. So do the tests of the machinery that spreads runs out and of
+# the results store's format (labels cluster and netcdf): the release tests
+# start a one-node SLURM cluster of their own (tests/cluster/slurm_cluster.sh)
+# and stop it again.
 set -euo pipefail
 cd "$(dirname "$0")"
 started=$SECONDS

@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 
+#include <cstdio>
+
 #include "api/run_detail.h"
 #include "api/table_store.h"
 #include "model/fault_flags.h"
@@ -118,6 +120,22 @@ std::function<std::optional<std::string>()> AnswersFrom(std::string text) {
     const std::size_t stop = end == std::string::npos ? input->size() : end + 1;
     std::string line = input->substr(*at, stop - *at);
     *at = stop;
+    return line;
+  };
+}
+
+std::function<std::optional<std::string>()> AnswersFrom(std::FILE* input) {
+  return [input]() -> std::optional<std::string> {
+    std::string line;
+    bool any = false;
+    int ch = 0;
+    while ((ch = std::fgetc(input)) != EOF) {
+      any = true;
+      if (ch == '\n') break;
+      if (line.size() < kAnswerReadBytes) line.push_back(static_cast<char>(ch));
+    }
+    if (!any) return std::nullopt;
+    if (ch == '\n') line.push_back('\n');
     return line;
   };
 }

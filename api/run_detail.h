@@ -35,6 +35,10 @@ struct FaultCause {
 std::span<const FaultCause> FaultCauses();
 const FaultCause* FindFaultCause(const RunEnd& end, const ModelState& state);
 
+// Why a parameter file cannot be opened, from the errno of its opening (EINVAL:
+// it is no regular file).
+const char* CannotOpenReason(int error);
+
 namespace detail {
 // The store behind a Table.
 const TableStore& Store(const Table& table);

@@ -8,6 +8,7 @@
 #include "results/column_list.h"
 #include "results/result_table.h"
 #include "run/run_driver.h"
+#include "textio/output_fields.h"
 
 namespace quilar {
 namespace {
@@ -25,6 +26,7 @@ std::string LabelsOf(const ParameterInfo& parameter) {
 }
 
 static_assert(kResultLabelWidth == std::tuple_size_v<Label>);
+static_assert(kResultFieldWidth == kE15_7Width);
 
 }  // namespace
 
@@ -87,6 +89,17 @@ std::vector<ColumnDescription> ColumnList(std::int32_t inc, std::int32_t swc) {
     ++at;
   }
   return list;
+}
+
+std::string ShownUnit(std::string_view unit) {
+  std::string shown(unit);
+  for (const UnitSign& sign : kUnitSigns) {
+    for (std::size_t at = shown.find(sign.plain); at != std::string::npos;
+         at = shown.find(sign.plain, at + sign.shown.size())) {
+      shown.replace(at, sign.plain.size(), sign.shown);
+    }
+  }
+  return shown;
 }
 
 StopTexts ProgramStopTexts() { return kStopTexts; }

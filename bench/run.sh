@@ -28,9 +28,9 @@ kernels="$build/bench/kernels.json"
   --benchmark_report_aggregates_only=true \
   --benchmark_out="$kernels" --benchmark_out_format=json >"$build/bench/kernels.txt"
 echo "kernel details: $build/bench/kernels.txt"
-/usr/bin/python3 bench/whole_process.py "$build/bench/measure_process" "${QUILAR:-$build/run/quilar}" \
+/usr/bin/python3 bench/whole_process.py "$build/bench/measure_process" "${QUILAR:-$build/bin/quilar}" \
   bench/workloads "$reps" "$kernels" --no-fsync "$build/bench/libbench_no_fsync.so"
 if [ "${SWEEP_RUNS:-1000}" -gt 0 ]; then
-  /usr/bin/python3 bench/sweep_throughput.py "$build/bench/measure_process" "$build/run/quilar" \
-    "$build/tools/sweep/quilar-sweep" examples/potassium/Quifile.dat "${SWEEP_RUNS:-1000}" 3
+  /usr/bin/python3 bench/sweep_throughput.py "$build/bench/measure_process" "$build/bin/quilar" \
+    "$build/bin/quilar-sweep" examples/potassium/Quifile.dat "${SWEEP_RUNS:-1000}" 3
 fi

@@ -5,7 +5,6 @@
 
 #include "cli/ending_signals.h"
 #include "quilar/quilar.h"
-#include "results/result_file.h"
 #include "quilar/write_all.h"
 
 namespace quilar::cli {
@@ -25,22 +24,6 @@ struct Console {
   }
 };
 
-// One line of the input for the name prompt: its first characters (the rest of
-// a long line is read and dropped) with its line feed, if one ended it.
-std::optional<std::string> ReadAnswer(std::FILE* input) {
-  std::string line;
-  bool any = false;
-  int ch = 0;
-  while ((ch = std::fgetc(input)) != EOF) {
-    any = true;
-    if (ch == '\n') break;
-    if (line.size() < kAnswerReadBytes) line.push_back(static_cast<char>(ch));
-  }
-  if (!any) return std::nullopt;
-  if (ch == '\n') line.push_back('\n');
-  return line;
-}
-
 int Report(int fd, const std::string& text, int status = kExitFailure) {
   int error = 0;
   WriteAll(fd, "quilar: " + text + "\n", error);
@@ -53,7 +36,7 @@ int Run(const std::optional<std::string>& result_name, const ProgramStreams& str
   RunOptions options;
   options.result_name = result_name;
   options.console = [&console](std::string_view bytes) { console.Write(bytes); };
-  options.read_answer = [&streams] { return ReadAnswer(streams.input); };
+  options.read_answer = AnswersFrom(streams.input);
   options.check_result_name = [](const std::string& name) { return CheckResultFileName(name); };
   const RunResult run = RunParameterFile("Quifile.dat", options);
 

@@ -4,7 +4,7 @@
 // four a float's (missing bytes are zero); each goes through every field kind
 // (E15.7, G12.5, the free-form double text) and through DecimalDigits and
 // RoundDigits. Every text must have its width and characters and equal the
-// text built from the rules on the exact value (tools/numcheck); a G12.5 text
+// text built from the rules on the exact value (tests/numcheck); a G12.5 text
 // that fits the seven columns of a real field must read back as the double
 // nearest to it and print as the same field again. The whole input is also a
 // record of the parameter file, read as an integer field and as a real field
@@ -20,12 +20,12 @@
 #include <string_view>
 
 #include "fuzz/reference_fields.h"
+#include "tests/numcheck/exact_decimal.h"
+#include "tests/numcheck/field_rules.h"
 #include "textio/decimal_digits.h"
 #include "textio/free_form.h"
 #include "textio/input_fields.h"
 #include "textio/output_fields.h"
-#include "tools/numcheck/exact_decimal.h"
-#include "tools/numcheck/field_rules.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "quilar/fields.h"
 #include "textio/input_fields.h"
 
 namespace quilar {
@@ -54,13 +55,6 @@ OpenStatus OpenParameterFile(ParameterFile& file, const char* path, int* error =
 // Takes the bytes of a parameter file held in memory (which must outlive the
 // ParameterFile) instead of a file.
 void OpenParameterBytes(ParameterFile& file, std::string_view bytes);
-
-enum class LookupStatus {
-  kFound,          // a record matched and its value was stored in the target
-  kNotFound,       // no record matched (or code 26 ended the reading): target unchanged
-  kMalformed,      // the matching record's value cannot be read as its kind
-  kDeviceFailure,  // the file could not be read while looking for the key
-};
 
 // Where the matching record was found, for tools that explain a lookup. It is
 // filled whenever a record matched the key, also when its value was malformed

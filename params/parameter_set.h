@@ -16,7 +16,7 @@
 
 #include "model/model_state.h"
 #include "params/parameter_file.h"
-#include "quilar/tables.h"
+#include "quilar/fields.h"
 #include "textio/console.h"
 
 namespace quilar {

@@ -1,4 +1,4 @@
-#include "params/parameter_writer.h"
+#include "quilar/parameter_writer.h"
 
 #include <algorithm>
 #include <array>
@@ -11,6 +11,7 @@
 #include <tuple>
 #include <utility>
 
+#include "params/parameter_set.h"
 #include "textio/input_fields.h"
 
 namespace quilar {
@@ -465,20 +466,79 @@ bool ReadsBack(std::string_view data, const Setting& setting) {
   return ReadRealField(data, read) == FieldStatus::kValue && SameBits(read, setting.real);
 }
 
+// ---------------------------------------------------------------------------
+// The nearest value that fits.
+
+// a - b exactly, as the rounded difference and what the rounding left out
+// (Knuth's two-sum; exact in IEEE double without contraction).
+std::pair<double, double> ExactDifference(double a, double b) {
+  const double d = a - b;
+  const double a_part = d + b;
+  const double b_part = a_part - d;
+  return {d, (a - a_part) + (b_part - b)};
+}
+
+// Which of `below` and `above` (finite, around `value`) lies nearer: -1 below,
+// 1 above, 0 halfway.
+int NearerSide(double value, double below, double above) {
+  const auto [down, down_rest] = ExactDifference(value, below);
+  const auto [up, up_rest] = ExactDifference(above, value);
+  // Rounding keeps the order of the exact differences.
+  if (down != up) return down < up ? -1 : 1;
+  if (down_rest != up_rest) return down_rest < up_rest ? -1 : 1;
+  return 0;
+}
+
+// The setting with the nearest value its field can hold, when it cannot hold
+// the given one exactly; none where the refusal has no neighbour.
+std::optional<Setting> NearestSetting(const Setting& given, const FieldText& refused) {
+  if (!refused.has_below && !refused.has_above) return std::nullopt;
+  bool take_below = refused.has_below;
+  if (refused.has_below && refused.has_above) {
+    // Both neighbours of a finite real; halfway, the one below.
+    take_below = NearerSide(given.real, refused.below, refused.above) <= 0;
+  }
+  const double nearest = take_below ? refused.below : refused.above;
+  if (given.kind == ParameterKind::kInteger) {
+    return IntegerSetting(given.key, static_cast<std::int64_t>(nearest));
+  }
+  return RealSetting(given.key, nearest);
+}
+
+// What was written instead of the given value.
+std::string RoundedText(const Setting& given, const Setting& written, const FieldText& field) {
+  const auto shown = [](const Setting& s) {
+    return s.kind == ParameterKind::kInteger ? std::to_string(s.integer) : ShowNumber(s.real);
+  };
+  return shown(given) + " cannot be written exactly in its field; the nearest value that fits, " +
+         shown(written) + " (" + Quoted(field.text) + "), was written";
+}
+
 // Sets one value into `bytes`; the outcome tells where, or why not.
-void SetOne(std::string& bytes, const Setting& setting, SettingOutcome& outcome) {
-  const std::string& key = setting.key;
+void SetOne(std::string& bytes, const Setting& given, SettingFit fit, SettingOutcome& outcome) {
+  const std::string& key = given.key;
   const ParameterInfo* const parameter = FindParameter(key);
   if (parameter == nullptr) {
     outcome.message = ShowText(key) + " is not a parameter key of quilar";
     return;
   }
-  if (parameter->kind != setting.kind) {
-    outcome.message =
-        key + " takes " + KindName(parameter->kind) + ", not " + KindName(setting.kind);
+  if (parameter->kind != given.kind) {
+    outcome.message = key + " takes " + KindName(parameter->kind) + ", not " + KindName(given.kind);
     return;
   }
-  outcome.field = SettingFieldText(setting);
+  outcome.written = given;
+  outcome.field = SettingFieldText(given);
+  if (!outcome.field.ok && fit == SettingFit::kNearest) {
+    if (const std::optional<Setting> nearest = NearestSetting(given, outcome.field)) {
+      const FieldText field = SettingFieldText(*nearest);
+      if (field.ok) {
+        outcome.written = *nearest;
+        outcome.field = field;
+        outcome.rounded = true;
+        outcome.message = RoundedText(given, *nearest, field);
+      }
+    }
+  }
   if (!outcome.field.ok) {
     outcome.message = outcome.field.message;
     return;
@@ -729,7 +789,8 @@ Setting TextSetting(std::string key, std::string value) {
   return setting;
 }
 
-ParameterFileEdit SetParameters(std::string_view bytes, const std::vector<Setting>& settings) {
+ParameterFileEdit SetParameters(std::string_view bytes, const std::vector<Setting>& settings,
+                                SettingFit fit) {
   ParameterFileEdit edit;
   edit.settings.resize(settings.size());
   std::vector<std::size_t> order(settings.size());
@@ -749,7 +810,7 @@ ParameterFileEdit SetParameters(std::string_view bytes, const std::vector<Settin
     if (twice) {
       outcome.message = settings[i].key + " is set twice";
     } else {
-      SetOne(file, settings[i], outcome);
+      SetOne(file, settings[i], fit, outcome);
     }
     all = all && outcome.ok;
   }
@@ -768,7 +829,7 @@ ParameterFileEdit SetParameters(std::string_view bytes, const std::vector<Settin
                        LookupStatus::kFound;
     const std::size_t index = static_cast<std::size_t>(trace.line_number) - 1;
     if (!found || index >= records.size() ||
-        !ReadsBack(DataOf(file, records[index]), settings[i])) {
+        !ReadsBack(DataOf(file, records[index]), edit.settings[i].written)) {
       SettingOutcome& outcome = edit.settings[i];
       outcome.ok = false;
       outcome.message =

@@ -1,5 +1,3 @@
-#include "quilar/file_replacement.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +9,9 @@
 #include <ctime>
 #include <random>
 #include <string_view>
+
+#include "quilar/file_replacement.h"
+#include "quilar/write_all.h"
 
 namespace quilar {
 namespace {
@@ -274,7 +275,10 @@ void FileReplacement::KeepOwnerAndMode() {
   if (fstat(fd_, &now) != 0) return;
   if (now.st_uid != old_uid_ || now.st_gid != old_gid_) {
     // The owner only the superuser may give; the group any member of it.
-    if (fchown(fd_, old_uid_, old_gid_) != 0) fchown(fd_, static_cast<uid_t>(-1), old_gid_);
+    if (fchown(fd_, old_uid_, old_gid_) != 0 &&
+        fchown(fd_, static_cast<uid_t>(-1), old_gid_) != 0) {
+      // Neither may be given: the file keeps the owner and group it was made with.
+    }
     if (fstat(fd_, &now) != 0) return;
   }
   // Set-user and set-group bits only go with the owner and group they had.
@@ -353,6 +357,15 @@ void FileReplacement::Abandon() noexcept {
   folder_ = -1;
   kind_ = Kind::kNone;
   replacing_ = false;
+}
+
+ReplaceOutcome ReplaceFileContent(const std::string& path, std::string_view bytes,
+                                  TemporaryFileWatch* watch) {
+  FileReplacement replacement(watch);
+  const ReplaceOutcome begun = replacement.Begin(path);
+  if (!begun.ok) return begun;
+  if (int error = 0; !WriteAll(replacement.fd(), bytes, error)) return Failed("write", error);
+  return replacement.Commit();
 }
 
 ReplaceOutcome CheckReplaceable(const std::string& path) {

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <memory>
 
-#include "quilar/tables.h"
 #include "quilar/file_replacement.h"
 #include "quilar/write_all.h"
 #include "textio/formatted_write.h"
@@ -24,7 +23,7 @@ namespace {
 // whenever the buffer cannot take another value: a few large writes, whatever
 // the length of the lines, which pass through it in pieces.
 constexpr std::size_t kBufferBytes = std::size_t{64} << 10;
-constexpr std::size_t kFieldBytes = kResultFieldWidth;  // one E15.7 value
+constexpr std::size_t kFieldBytes = kE15_7Width;  // one value
 constexpr std::size_t kWritebackBytes = std::size_t{4} << 20;
 constexpr std::size_t kAnswerLength = 260;
 

@@ -8,8 +8,16 @@
 #   scripts/setup.sh bench  the benchmarks (Google Benchmark)
 #   scripts/setup.sh web    build the page and test it in a browser (web/)
 #   scripts/setup.sh python the Python module quilar, its tests and its example (pybind11,
-#                           numpy, pandas, pytest, tqdm, matplotlib)
-#   scripts/setup.sh r      the R package quilar and its tests (R, Rcpp, testthat)
+#                           numpy, pandas, pytest, tqdm, matplotlib), and pip's offline
+#                           install of it into a venv (venv, pip, setuptools, wheel)
+#   scripts/setup.sh r      the R package quilar, its tests and its check (R, Rcpp, testthat,
+#                           codetools)
+#   scripts/setup.sh cluster runs spread over processes and machines, and their
+#                           tests: SLURM (a one-node cluster for the tests: slurmctld,
+#                           slurmd, munge), GNU parallel, dask.distributed
+#   scripts/setup.sh netcdf the results store's format: libnetcdf for C and C++,
+#                           ncdump, and the readers users have (netCDF4-python,
+#                           xarray, R's ncdf4)
 #
 # Several purposes may be given at once. Packages already installed are left
 # as they are. For the page (web and test) the page's npm packages are then
@@ -31,13 +39,27 @@ web=(emscripten libfast-float-dev libdragonbox-dev nodejs chromium)
 test+=("${web[@]}")
 # The Python module is built for Debian's python3 by pybind11; its package uses
 # numpy and pandas, its progress bar tqdm, its tests pytest, its example
-# matplotlib. The R package is
-# built by R CMD INSTALL with Rcpp and tested with testthat. These come without
-# the packages Debian recommends beside them (for R some six hundred).
+# matplotlib; pip builds and installs it into a venv offline with Debian's
+# setuptools and wheel (pip install --no-build-isolation ./python). The R package is
+# built by R CMD INSTALL with Rcpp and tested with testthat; R CMD check looks
+# at its R code for possible problems with codetools. These come without the
+# packages Debian recommends beside them (for R some six hundred).
 python_lean=(python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pandas
-             python3-pytest python3-tqdm python3-matplotlib)
-r_lean=(r-base-core r-cran-rcpp r-cran-testthat)
-test_lean=("${python_lean[@]}" "${r_lean[@]}")
+             python3-pytest python3-tqdm python3-matplotlib python3-venv python3-pip
+             python3-setuptools python3-wheel)
+r_lean=(r-base-core r-cran-rcpp r-cran-testthat r-cran-codetools)
+# SLURM's daemons and commands (slurm-wlm: slurmctld, slurmd and the client
+# commands) with MUNGE, which authenticates them; GNU parallel; dask's
+# distributed scheduler for Python's executors.
+cluster=(slurm-wlm munge parallel)
+cluster_lean=(python3 python3-dask python3-distributed)
+# netCDF-4: the C library and its headers, ncdump (netcdf-bin), and the
+# readers, without what they recommend (for xarray, a dozen file formats).
+netcdf=("${run[@]}")
+netcdf_lean=(libnetcdf-dev netcdf-bin python3 python3-netcdf4 python3-xarray r-base-core
+             r-cran-ncdf4)
+test+=("${cluster[@]}" "${netcdf[@]}")
+test_lean=("${python_lean[@]}" "${r_lean[@]}" "${cluster_lean[@]}" "${netcdf_lean[@]}")
 
 packages=()
 lean=()
@@ -64,8 +86,17 @@ for purpose in "${@:-test}"; do
       packages+=("${run[@]}")
       lean+=("${r_lean[@]}")
       ;;
+    cluster)
+      packages+=("${cluster[@]}")
+      lean+=("${cluster_lean[@]}")
+      ;;
+    netcdf)
+      packages+=("${netcdf[@]}")
+      lean+=("${netcdf_lean[@]}")
+      ;;
     *)
-      echo "setup.sh: unknown purpose '$purpose' (run, tools, test, bench, web, python or r)" >&2
+      echo "setup.sh: unknown purpose '$purpose' (run, tools, test, bench, web, python, r," \
+        "cluster or netcdf)" >&2
       exit 2
       ;;
   esac

@@ -25,7 +25,7 @@ struct ValueText {
 
 // The columns of a value field that the data still holds; reading beyond the
 // data's end gives nothing.
-std::string_view HeldField(std::string_view record, std::size_t width) {
+std::string_view HeldFieldColumns(std::string_view record, std::size_t width) {
   const std::string_view data = RecordData(record);
   if (data.size() <= static_cast<std::size_t>(kLastSkippedColumn)) return {};
   return data.substr(static_cast<std::size_t>(kLastSkippedColumn), width);
@@ -259,7 +259,7 @@ void ReadKeyBuffer(std::string_view data, std::size_t n, char* buffer) {
 TextValue ReadTextField(std::string_view data) {
   TextValue value;
   value.fill(' ');
-  const std::string_view columns = HeldField(data, value.size());
+  const std::string_view columns = HeldFieldColumns(data, value.size());
   std::copy(columns.begin(), columns.end(), value.begin());
   return value;
 }
@@ -267,7 +267,7 @@ TextValue ReadTextField(std::string_view data) {
 // Columns 10 to 18 as an integer; an empty value text is 0.
 FieldStatus ReadIntegerField(std::string_view data, std::int32_t& value) {
   ValueText text;
-  if (!CollectValueText(HeldField(data, kIntegerWidth), false, text)) {
+  if (!CollectValueText(HeldFieldColumns(data, kIntegerWidth), false, text)) {
     return FieldStatus::kEndOfFile;
   }
   return ParseInteger(text.view(), value);
@@ -277,7 +277,7 @@ FieldStatus ReadIntegerField(std::string_view data, std::int32_t& value) {
 // is 0.0.
 FieldStatus ReadRealField(std::string_view data, double& value) {
   ValueText text;
-  if (!CollectValueText(HeldField(data, kRealWidth), true, text)) {
+  if (!CollectValueText(HeldFieldColumns(data, kRealWidth), true, text)) {
     return FieldStatus::kEndOfFile;
   }
   if (text.length == 0) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "quilar/tables.h"
+#include "quilar/fields.h"
 
 namespace quilar {
 
@@ -20,18 +20,12 @@ std::string_view RecordData(std::string_view record);
 void ReadKeyBuffer(std::string_view data, std::size_t n, char* buffer);
 
 // The fixed columns of the parameter file: columns 1 to kLastSkippedColumn
-// (quilar/tables.h) are never read for a value; a value field begins in the
+// (quilar/fields.h) are never read for a value; a value field begins in the
 // column after and is 12 characters wide for a text, 9 for an integer and 7 for
 // a real.
 inline constexpr std::size_t kTextWidth = 12;
 inline constexpr std::size_t kIntegerWidth = 9;
 inline constexpr std::size_t kRealWidth = 7;
-
-enum class FieldStatus {
-  kValue,      // the field gave a value (0 for an empty numeric field)
-  kMalformed,  // the field cannot be read as its kind
-  kEndOfFile,  // a character of code 26 ended the reading like an end of file
-};
 
 using TextValue = std::array<char, kTextWidth>;
 

@@ -2,6 +2,7 @@
 // Fixed-width fields of the program's formats. Each function appends exactly
 // the field's characters to `out`.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ void AppendIntegerText(std::string& out, std::int32_t value);
 
 // Iw: integer text right-justified in `width`; w asterisks when it does not fit.
 void AppendIntegerField(std::string& out, std::int32_t value, int width);
+
+// The width of an E15.7 field.
+inline constexpr std::size_t kE15_7Width = 15;
 
 // E15.7 of a single-precision value.
 void AppendE15_7(std::string& out, float value);

@@ -108,6 +108,12 @@ class FileReplacement {
   unsigned long long random_state_ = 0;
 };
 
+// Replaces the file at `path` with `bytes` in one call (Begin, WriteAll,
+// Commit): the old content stays whole on any failure, whose step and errno
+// the outcome gives (FileFailureText words it).
+ReplaceOutcome ReplaceFileContent(const std::string& path, std::string_view bytes,
+                                  TemporaryFileWatch* watch = nullptr);
+
 // A cheap look, before a long run, at whether `path` can be created or
 // replaced at its end: the folder exists and may be written, the name is not
 // too long for its file system, the target is no folder, block device or

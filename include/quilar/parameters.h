@@ -1,21 +1,17 @@
 #pragma once
-// The parameter file as data: the values the run reads from it, and the exact
-// writer of values into it. The writer tells which characters to put into a
-// value field so that the program's own reader gives back exactly the intended
-// value, and sets parameters in the bytes of a parameter file so that the
-// program's lookups find each value in the record that was written and every
-// other parameter where it was.
-//
-// Every answer is proven with the field readers the lookups use before it is
-// given; nothing is rounded silently. A value that cannot be written is told
-// by the result (ok false, with a message and, for a number, the nearest values
-// that can be written), never by an exception.
+// The parameter file as data: the values the run reads from it, each looked up
+// as the run looks it up, and the reading of a value field. The exact writer
+// of values into the file is quilar/parameter_writer.h.
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "quilar/fields.h"
+#include "quilar/parameter_writer.h"
 #include "quilar/tables.h"
 
 namespace quilar {
@@ -24,8 +20,9 @@ namespace quilar {
 struct ParameterValue {
   std::string key;
   ValueKind kind = ValueKind::kReal;
-  bool read = true;        // the run looks it up under the file's switches (B only when SWE
-                           // is 2, DE only when SWF is 0)
+  bool read = true;  // the run looks it up under the file's switches (B only when SWE
+                     // is 2, DE only when SWF is 0)
+  LookupStatus status = LookupStatus::kNotFound;
   bool found = false;      // a record answered the key
   bool malformed = false;  // that record's value cannot be read: the run stops there
   long line = 0;           // the record's line, 0 for none
@@ -38,92 +35,33 @@ struct ParameterValue {
 // the run would (also those the switches leave out, marked so).
 std::vector<ParameterValue> ReadParameters(std::string_view bytes);
 
-// The characters for one value field, as they stand from column 10, or why
-// there are none.
-struct FieldText {
-  bool ok = false;      // `text` reads back as exactly the value
-  std::string text;     // the field's characters (when ok)
-  std::string message;  // why the value cannot be written (when not ok)
-  // For a number that cannot be written: the largest value below it and the
-  // smallest above it that can, each with its text. A text value has neither.
-  bool has_below = false;
-  double below = 0.0;
-  std::string below_text;
-  bool has_above = false;
-  double above = 0.0;
-  std::string above_text;
+// The same for the parameter file at `path`; nothing when it cannot be opened
+// (a file that cannot be read further on gives LookupStatus::kDeviceFailure).
+std::optional<std::vector<ParameterValue>> ReadParameterFile(const std::string& path);
+
+// The bytes of the parameter file at `path`, opened as a run opens it: only a
+// regular file is read (a FIFO is never waited for; a folder or a device is
+// refused as the run refuses it).
+struct ParameterFileBytes {
+  bool ok = false;
+  std::string bytes;   // the whole file (when ok)
+  int error = 0;       // the errno of the failure: EISDIR for a folder, EINVAL for
+                       // a FIFO or a device
+  std::string reason;  // the failure in the run's words ("it is not a regular
+                       // file (a FIFO or a device)", or the errno's text)
 };
+ParameterFileBytes ReadParameterFileBytes(const std::filesystem::path& path);
 
-// A real (columns 10 to 16): of the texts that read back as the double bit for
-// bit, one with a decimal point before one without, an exponent with its letter
-// E before a bare sign, then the shortest. An infinity or a NaN has no text.
-FieldText RealFieldText(double value);
-
-// An integer (columns 10 to 18): decimal digits where they fit, else # and
-// eight hexadecimal digits. Only signed 32-bit values can be written.
-FieldText IntegerFieldText(std::int64_t value);
-
-// A text (columns 10 to 21): the characters as they are, at most 12, no line
-// end among them. The program reads them filled up with blanks to 12.
-FieldText TextFieldText(std::string_view value);
-
-// One parameter to set: its key as the program looks it up, and a value of the
-// parameter's kind in the member for that kind.
-struct Setting {
-  std::string key;
-  ValueKind kind = ValueKind::kReal;
+// A value field as the run's reader reads it, given as it stands from column
+// 10 (columns 1 to 9 are never read for a value): the value by kind (0 for an
+// empty numeric field; a text filled up with blanks to its 12 characters), or
+// why there is none.
+struct FieldValue {
+  FieldStatus status = FieldStatus::kValue;
   double real = 0.0;
-  std::int64_t integer = 0;
+  std::int32_t integer = 0;
   std::string text;
 };
-
-Setting RealSetting(std::string key, double value);
-Setting IntegerSetting(std::string key, std::int64_t value);
-Setting TextSetting(std::string key, std::string value);
-
-// The setting a text stands for, as a user writes a value (in a sweep table,
-// on a command line): a decimal number for a real (3e-7, 0.015, correctly
-// rounded to the nearest double), a whole number for an integer, the bytes as
-// they are for a text. The kind is that of the key's parameter. A number too
-// large for a double, or so small that it would be 0, stands for none.
-struct SettingText {
-  bool ok = false;
-  Setting setting;      // the key with its value (when ok)
-  std::string message;  // why the text stands for no value of the kind (when not)
-};
-SettingText ReadSetting(std::string_view key, std::string_view text);
-
-// The field text for the setting's value, by the kind of its value.
-FieldText SettingFieldText(const Setting& setting);
-
-// What became of one setting.
-struct SettingOutcome {
-  std::string key;
-  bool ok = false;
-  std::string message;    // why the value was not set (when not ok)
-  FieldText field;        // the field text written, or the field's refusal
-  long line = 0;          // 1-based line of the record written (0 when none)
-  bool appended = false;  // the key had no record: one was added at the end
-};
-
-// The file with its new values, or why it cannot be had.
-struct ParameterFileEdit {
-  bool ok = false;                       // every setting was written
-  std::string bytes;                     // the whole new file (when ok)
-  std::vector<SettingOutcome> settings;  // one for each setting, in the given order
-};
-
-// Sets each value into exactly the record the program reads for its key (the
-// first whose first n characters equal the key, n the key's length), in the
-// columns of its field; every other byte stays as it was. A key without a
-// record gets one at the end, in the line-end style of the file (carriage
-// return and line feed, or line feed alone). Refused are: a key that is not a
-// parameter, a value of another kind than its parameter, a key set twice, a
-// value that its field cannot hold, a record that belongs to another key (B is
-// found in a BD record above it, DE in a DELTA record, T, V and R in any record
-// that begins with that letter), and a new record that another key would find
-// first (a DELTA record at the end while DE has none). Shorter keys are set
-// first, so that B and BD added together each find their own record.
-ParameterFileEdit SetParameters(std::string_view bytes, const std::vector<Setting>& settings);
+FieldValue ReadValueField(ValueKind kind, std::string_view field);
 
 }  // namespace quilar

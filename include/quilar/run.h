@@ -16,7 +16,9 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -70,6 +72,11 @@ struct RunOptions {
 // The answers to the name prompt that a standard input holding `text` gives:
 // its lines one after the other, each with its line feed where one ended it.
 std::function<std::optional<std::string>()> AnswersFrom(std::string text);
+
+// The answers a stream gives, read a line at a time as the name prompt asks
+// for them (the program's standard input): of a long line, the characters the
+// run reads and its line feed.
+std::function<std::optional<std::string>()> AnswersFrom(std::FILE* input);
 
 // ---- The result table ------------------------------------------------------
 

@@ -10,24 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "quilar/fields.h"
+
 namespace quilar {
 
-enum class ValueKind { kText, kInteger, kReal };
-
-// A value field's columns, 1-based and inclusive: text 10 to 21, integer 10 to
-// 18, real 10 to 16 (four implied decimals without a decimal point).
-struct FieldColumns {
-  int first = 0;
-  int last = 0;
-};
+// The columns of a value field of the kind (quilar/fields.h).
 FieldColumns ValueField(ValueKind kind);
 
 // "text", "integer", "real": the kind as the tables and tools name it.
 std::string_view ValueKindName(ValueKind kind);
-
-// The key of a record stands in columns 1 to its length; columns up to this one
-// are never read for a value.
-inline constexpr int kLastSkippedColumn = 9;
 
 struct ParameterDescription {
   std::string key;  // exactly as the lookup spells it ("Kd")
@@ -64,6 +55,19 @@ std::vector<ColumnDescription> ColumnList(std::int32_t inc, std::int32_t swc);
 
 // "scalar", "element", "layer".
 std::string_view ColumnKindName(ColumnKind kind);
+
+// The units of the tables are spelt in ASCII ("umol/(cm2 s)"); reports and the
+// page show them to people with their signs ("µmol/(cm² s)"), in UTF-8, by
+// these replacements, made in this order.
+struct UnitSign {
+  std::string_view plain;
+  std::string_view shown;
+};
+inline constexpr UnitSign kUnitSigns[] = {
+    {"umol", "\u00b5mol"}, {"cm2", "cm\u00b2"}, {"cm3", "cm\u00b3"}};
+
+// A unit of the tables as people read it.
+std::string ShownUnit(std::string_view unit);
 
 // The balance differences RATIOA = (TOTRT + TOTSL) - TOTALL and RATIOB = TOTTR
 // - growth of TOTRT are 0 in exact arithmetic; what remains is rounding. The
@@ -108,5 +112,12 @@ inline constexpr StopTexts kStopTexts{
     "Stop - Program terminated.\r\n",
 };
 StopTexts ProgramStopTexts();  // kStopTexts
+
+// All of the above as one JSON document, for the tools written in other
+// languages (quilar-describe json, lib/quilar/quilar_tables.json): the
+// parameters, the parts the column list is built from (scalar columns, element
+// columns, layer blocks), the layer range, the balance differences' rounding
+// bands, the signs of the units, the result file's widths and the stop texts.
+std::string TablesJson();
 
 }  // namespace quilar

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "model/power.h"
 #include "model/tests/soil.h"
 
 namespace quilar {
@@ -44,10 +45,9 @@ TEST_F(Start, SteadyStateProfileFallsTowardsTheRoot) {
   Build();
   for (int k = 1; k < s.parameters.INC; ++k) EXPECT_GT(s.pools.XLC[k], s.pools.XLC[k + 1]) << k;
   const double q = (s.grid.DISLAY[1] + s.parameters.R) / s.parameters.R;
-  EXPECT_EQ(
-      ((std::pow(q, s.profile.GAMMA) * (s.parameters.UP - s.profile.ALPHA)) + s.profile.ALPHA) *
-          (s.parameters.CLI / s.parameters.UP),
-      s.pools.XLC[1]);
+  EXPECT_EQ(((Power(q, s.profile.GAMMA) * (s.parameters.UP - s.profile.ALPHA)) + s.profile.ALPHA) *
+                (s.parameters.CLI / s.parameters.UP),
+            s.pools.XLC[1]);
 }
 
 TEST_F(Start, RisingProfile) {

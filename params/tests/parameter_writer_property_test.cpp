@@ -11,7 +11,8 @@
 #include <random>
 #include <string>
 
-#include "params/parameter_writer.h"
+#include "params/parameter_set.h"
+#include "quilar/parameter_writer.h"
 #include "textio/input_fields.h"
 
 namespace quilar {

@@ -8,7 +8,7 @@ speed-up; the results must be the same bytes. Not a test.
 
 Usage: PYTHONPATH=build/python /usr/bin/python3 python/benchmarks/threads_vs_serial.py [N]
 (default N: every core this process may use; QUILAR: the program, default
-build/run/quilar)
+build/bin/quilar)
 """
 
 import concurrent.futures

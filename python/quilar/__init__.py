@@ -1,7 +1,7 @@
 """QUILAR from Python: a run is a function call, its results a data frame.
 
     import quilar
-    p = quilar.Parameters("examples/potassium/Quifile.dat")
+    p = quilar.example()         # or quilar.Parameters("Quifile.dat")
     p["IMAX"] = 6e-7
     run = quilar.run(p)
     run.table["TOTRT"]           # one row per print time
@@ -16,7 +16,8 @@ names, kinds and layers come from the program's own tables.
 from quilar._quilar import version as __version__
 from quilar.accuracy import Accuracy, Estimate, accuracy
 from quilar.errors import ArithmeticFault, Cancelled, Error, ParameterError, RunFailure
-from quilar.parameters import Parameters, SettingError
+from quilar.example import example
+from quilar.parameters import Parameters, RoundedValueWarning, SettingError
 from quilar.results import Run
 from quilar.runs import run
 from quilar.sweeps import Sweep, sweep
@@ -29,11 +30,13 @@ __all__ = [
     "Estimate",
     "ParameterError",
     "Parameters",
+    "RoundedValueWarning",
     "Run",
     "RunFailure",
     "SettingError",
     "Sweep",
     "accuracy",
+    "example",
     "run",
     "sweep",
 ]

@@ -130,10 +130,11 @@ class Run:
     def write_result_file(self, path=None):
         """Writes the result file (by default under result_name, in the working
         directory) as the program does: an existing file of that name is replaced only
-        once the new one is complete. Returns the path; raises OSError."""
+        once the new one is complete. Returns the path; raises OSError (and
+        ValueError for a path with an embedded NUL, as open() does)."""
         self._require_normal_end()
         path = self.result_name if path is None else path
-        message = self._result.write_result_file(os.fsencode(path))
+        message = self._result.write_result_file(path)
         if message is not None:
             raise OSError(message)
         return path

@@ -81,8 +81,8 @@ void BindRunResult(py::module_& m) {
           "The bytes of the result file")
       .def(
           "write_result_file",
-          [](const RunResult& r, const py::bytes& path) -> std::optional<std::string> {
-            const std::string name(path);
+          [](const RunResult& r, const py::object& path) -> std::optional<std::string> {
+            const std::string name = PathArgument(path);
             WriteResult written;
             {
               py::gil_scoped_release release;
@@ -92,7 +92,8 @@ void BindRunResult(py::module_& m) {
             return written.message;
           },
           py::arg("path"),
-          "Writes the result file atomically; the message of a failure, else None");
+          "Writes the result file atomically at `path` (str, bytes or os.PathLike; an "
+          "embedded NUL raises ValueError); the message of a failure, else None");
 }
 
 }  // namespace quilar::python

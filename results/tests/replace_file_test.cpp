@@ -1,13 +1,13 @@
-#include "quilar/file_replacement.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "quilar/file_replacement.h"
 
 namespace quilar {
 namespace {
@@ -237,6 +239,35 @@ TEST_F(ReplaceFile, AbandonedReplacementLeavesTheOldFile) {
   }
   EXPECT_EQ("old content", Slurp(path));
   EXPECT_EQ(std::vector<std::string>{"old.out"}, Entries());
+}
+
+// The content replaces the file whole or not at all: a write stopped by the
+// file size limit (as a full disk stops it) leaves the old file as it was and
+// no temporary file behind; a full device reports its write.
+TEST_F(ReplaceFile, ContentInOneCallReplacesTheFileWholeOrNotAtAll) {
+  const fs::path path = folder / "Quifile.dat";
+  Put(path, "old content");
+  ASSERT_TRUE(ReplaceFileContent(path, "new content").ok);
+  EXPECT_EQ("new content", Slurp(path));
+
+  const pid_t child = fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4, 4};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    const ReplaceOutcome o = ReplaceFileContent(path, std::string(100, 'x'));
+    _exit(!o.ok && std::strcmp(o.operation, "write") == 0 && o.error == EFBIG ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ("new content", Slurp(path));
+  EXPECT_EQ(std::vector<std::string>{"Quifile.dat"}, Entries());
+
+  const ReplaceOutcome full = ReplaceFileContent("/dev/full", "text");
+  EXPECT_FALSE(full.ok);
+  EXPECT_STREQ("write", full.operation);
+  EXPECT_EQ(ENOSPC, full.error);
 }
 
 TEST_F(ReplaceFile, WatchIsEmptyOutsideAReplacement) {

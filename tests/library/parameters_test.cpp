@@ -3,7 +3,12 @@
 #include "quilar/parameters.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -51,6 +56,40 @@ TEST(Parameters, ASetValueReadsBackExactly) {
   EXPECT_TRUE(field.has_below && field.has_above);
   EXPECT_LT(field.below, 1.23456e-7);
   EXPECT_GT(field.above, 1.23456e-7);
+}
+
+// A parameter file's bytes are read as the run opens the file: a regular file
+// whole (also one larger than the run reads at once), a FIFO at once refused
+// without waiting for a writer, a folder and a missing file with their reasons.
+TEST(Parameters, FileBytesAreReadAsTheRunOpensTheFile) {
+  char pattern[] = "/tmp/quilar-parameters-XXXXXX";
+  const std::filesystem::path folder = mkdtemp(pattern);
+  const std::string example = Example();
+  std::string large = example;
+  large.append(3 << 20, ' ');
+  std::ofstream(folder / "Quifile.dat", std::ios::binary) << large;
+  const ParameterFileBytes read = ReadParameterFileBytes(folder / "Quifile.dat");
+  EXPECT_TRUE(read.ok);
+  EXPECT_EQ(read.bytes, large);
+
+  ASSERT_EQ(0, mkfifo((folder / "fifo").c_str(), 0600));
+  const struct {
+    std::filesystem::path path;
+    int error;
+    const char* reason;
+  } refused[] = {
+      {folder / "fifo", EINVAL, "it is not a regular file (a FIFO or a device)"},
+      {folder, EISDIR, "Is a directory"},
+      {folder / "missing", ENOENT, "No such file or directory"},
+  };
+  for (const auto& row : refused) {
+    const ParameterFileBytes failed = ReadParameterFileBytes(row.path);
+    EXPECT_FALSE(failed.ok) << row.path;
+    EXPECT_EQ(failed.error, row.error) << row.path;
+    EXPECT_EQ(failed.reason, row.reason) << row.path;
+    EXPECT_TRUE(failed.bytes.empty());
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

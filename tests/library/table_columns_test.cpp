@@ -89,5 +89,16 @@ TEST(TableColumns, FileValuesAreTheResultFilesNumbersInTheirShortestTexts) {
   }
 }
 
+// The units as people are shown them: the signs in UTF-8, each in every
+// place of the unit.
+TEST(TableColumns, UnitsAreShownWithTheirSigns) {
+  EXPECT_EQ(ShownUnit("umol/(cm2 s)"), "\u00b5mol/(cm\u00b2 s)");
+  EXPECT_EQ(ShownUnit("cm3/cm3"), "cm\u00b3/cm\u00b3");
+  EXPECT_EQ(ShownUnit("umol/cm3"), "\u00b5mol/cm\u00b3");
+  EXPECT_EQ(ShownUnit("cm2/s"), "cm\u00b2/s");
+  EXPECT_EQ(ShownUnit("s"), "s");
+  EXPECT_EQ(ShownUnit(""), "");
+}
+
 }  // namespace
 }  // namespace quilar

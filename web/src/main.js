@@ -9,7 +9,8 @@ import { ParameterForm } from "./parameter_form.js";
 import { RawEditor } from "./raw_editor.js";
 import { RunWorker } from "./run_worker.js";
 import { RunControls } from "./run_controls.js";
-import { showOutcome } from "./outcome_view.js";
+import { showOutcome, showRunning, showRunProgress } from "./outcome_view.js";
+import { notParameterFile } from "./file_kind.js";
 import { Downloads } from "./downloads.js";
 import { watchFileOpen } from "./file_open.js";
 import { RunTable } from "./results/run_table.js";
@@ -62,6 +63,8 @@ async function start() {
     textarea: $("raw-file"),
     lineNumbers: $("line-numbers"),
     ruler: document.querySelector(".ruler"),
+    body: document.querySelector(".raw-body"),
+    readOnlyNote: $("raw-note"),
     warnings: $("warnings"),
     conventions: $("conventions"),
   });
@@ -72,6 +75,21 @@ async function start() {
   };
   const panels = buildResultPanels(state, runner);
   new Downloads(state, $("downloads"));
+
+  // The results shown are of the run before while a run is under way, and of
+  // the file as it was once it has changed: greyed (page.css), and said.
+  let tableShown = false;
+  const showResultsState = () => {
+    let note = "";
+    if (tableShown && controls.running) note = "A run is under way: these are the results of the run before it.";
+    else if (tableShown && state.stale) note = "The file has changed since this run: Run shows its own results.";
+    $("results-note").textContent = note;
+    document.querySelector(".panel.results").classList.toggle("stale", note !== "");
+  };
+  // The box tells of a run under way once it has taken a moment, so that the
+  // runs of an edit, a few milliseconds each, do not make it flicker.
+  let runningTimer = 0;
+  const outcome = $("outcome");
 
   const controls = new RunControls(
     state,
@@ -88,35 +106,55 @@ async function start() {
       resultNameRow: $("result-name-row"),
     },
     {
-      onAnswer({ answer, error, started }) {
-        const table = answer && answer.rows > 0 ? new RunTable(answer) : null;
-        for (const { instance } of panels) instance.update(table, answer);
-        showOutcome($("outcome"), { answer, table, error, state, onShowLine: showLine });
+      onStart(run) {
+        showResultsState();
+        clearTimeout(runningTimer);
+        runningTimer = setTimeout(() => {
+          if (controls.running === run) showRunning(outcome, run);
+        }, 150);
+      },
+      onProgress: (run) => showRunProgress(outcome, run),
+      onAnswer({ answer, error, started, run }) {
+        clearTimeout(runningTimer);
+        // Charts only of what the run produced: a result table, after a normal end.
+        const table = answer?.outcome === "normal end" && answer.rows > 0 ? new RunTable(answer) : null;
+        if (answer) {
+          for (const { instance } of panels) instance.update(table, answer);
+          tableShown = table !== null;
+        }
+        showOutcome(outcome, { answer, table, error, run, state, onShowLine: showLine });
+        showResultsState();
         requestAnimationFrame(() => {
           const ms = performance.now() - started;
           timings.push({ outcome: answer?.outcome ?? "error", ms, seconds: answer?.seconds });
-          if (answer) $("run-status").textContent = `Done in ${Math.round(ms)} ms`;
-          else if (error?.cancelled) $("run-status").textContent = "Cancelled";
-          else $("run-status").textContent = "Failed";
         });
       },
     },
   );
+  state.addEventListener("file", showResultsState);
+
+  // Says when the file opened is no parameter file at all.
+  const showFileNotice = () => {
+    const notice = notParameterFile(state.bytes, state.check, state.fileName);
+    $("file-notice").hidden = notice === null;
+    $("file-notice").textContent = notice ?? "";
+  };
+  state.addEventListener("file", showFileNotice);
 
   form = new ParameterForm(state, $("parameter-form"), {
-    onEdited: (key, started) => controls.edited(started),
+    onEdited: (key, started) => controls.edited(started, `your change to ${key}`),
     onShowLine: showLine,
   });
   let rawTimer = 0;
   $("raw-file").addEventListener("input", () => {
     clearTimeout(rawTimer);
-    rawTimer = setTimeout(() => controls.edited(performance.now()), 600);
+    rawTimer = setTimeout(() => controls.edited(performance.now(), "your change to the file"), 600);
   });
 
   const open = (bytes, name) => {
     state.setBytes(bytes, "open", name);
     $("file-name").textContent = name;
-    controls.edited(performance.now());
+    controls.edited(performance.now(), `opening ${name}`);
   };
   watchFileOpen({ input: $("file-input"), cover: $("drop-cover"), onOpen: open });
   $("load-example").addEventListener("click", () => open(QUILAR_EXAMPLE, "the example (potassium)"));
@@ -126,7 +164,7 @@ async function start() {
   $("page").hidden = false;
   $("file-name").textContent = "the example (potassium)";
   state.setBytes(QUILAR_EXAMPLE, "open", "the example (potassium)");
-  const first = controls.run();
+  const first = controls.run(performance.now(), "opening the page");
 
   // What the tests of the page use: the page's own worker for any request
   // (texts as latin-1), and the times from an edit to the finished charts.

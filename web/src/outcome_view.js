@@ -1,5 +1,6 @@
-// How a run ended, said in the user's terms: which key and line stopped it,
-// which fault ended it where, why it could not go on; never nothing.
+// What the run under way is, and how a run ended, said in the user's terms:
+// which key and line stopped it, which fault ended it where, why it could not
+// go on, what its warnings say; never nothing.
 
 import { numberText } from "./results/chart.js";
 
@@ -15,13 +16,48 @@ function lastConsoleLines(console, count) {
   return console.replace(/\r/g, "").split("\n").filter((l) => l.trim() !== "").slice(-count).join("\n");
 }
 
-export function showOutcome(box, { answer, table, error, state, onShowLine }) {
+// The run under way (run_controls.js's run): its file, what started it, how
+// far it has come.
+export function showRunning(box, run) {
   box.replaceChildren();
   box.hidden = false;
+  box.className = "outcome running";
+  box.append(element("h3", `Running ${run.fileName}…`));
+  box.append(element("p", `Started by ${run.cause}` +
+                          (run.replaced ? "; the run before it was stopped." : ".") +
+                          " Cancel stops it."));
+  // The progress bar tells assistive technology how far the run has come;
+  // this line, renewed many times a second, is for the eye.
+  const progress = element("p", run.progress ?? "Starting…", "run-progress");
+  progress.setAttribute("aria-hidden", "true");
+  box.append(progress);
+}
+
+// The progress line of the run under way, if the box shows it.
+export function showRunProgress(box, run) {
+  const line = box.querySelector(".run-progress");
+  if (line && run.progress) line.textContent = run.progress;
+}
+
+// The run's warnings ("864 reports of pools below zero from TIMED ..."), as a
+// list, or nothing.
+function warningList(warnings) {
+  if (!warnings.length) return null;
+  const list = element("ul", undefined, "run-warnings");
+  for (const text of warnings) list.append(element("li", text));
+  return list;
+}
+
+export function showOutcome(box, { answer, table, error, run, state, onShowLine }) {
+  box.replaceChildren();
+  box.hidden = false;
+  const warnings = answer?.warnings ?? [];
   const say = (kind, title, ...paragraphs) => {
     box.className = `outcome ${kind}`;
     box.append(element("h3", title));
-    for (const p of paragraphs) if (p) box.append(typeof p === "string" ? element("p", p) : p);
+    for (const p of [warningList(warnings), ...paragraphs]) {
+      if (p) box.append(typeof p === "string" ? element("p", p) : p);
+    }
   };
   const lineButton = (line, key) => {
     if (!(line > 0)) return null;
@@ -32,7 +68,11 @@ export function showOutcome(box, { answer, table, error, state, onShowLine }) {
   };
 
   if (error) {
-    if (error.cancelled) return say("cancelled", "Cancelled", "The run was stopped before its end; nothing was kept.");
+    if (error.cancelled) {
+      const at = run?.progress ? ` at ${run.progress.replace(/^Pass/, "pass")}` : "";
+      return say("cancelled", "Cancelled",
+                 `The run of ${run?.fileName ?? "the file"} was stopped${at}, before its end; nothing of it was kept.`);
+    }
     return say("failure", "The page's engine failed", String(error.message || error),
                "Nothing of this run was kept. Reload the page to start the engine afresh.");
   }
@@ -50,9 +90,10 @@ export function showOutcome(box, { answer, table, error, state, onShowLine }) {
       const passes = table ? table.value("ICOUNT", table.rows - 1) : NaN;
       const taken = table ? table.value("TOTRT", table.rows - 1) : NaN;
       const unit = table?.describe("TOTRT")?.unit ?? "";
+      const count = warnings.length;
       return say(
-        "normal",
-        "Finished",
+        count ? "warned" : "normal",
+        count ? `Finished, with ${count === 1 ? "a warning" : `${count} warnings`}` : "Finished",
         table
           ? `${table.rows} print times up to ${numberText(time.values[table.rows - 1])} ${time.unit}, ` +
               `${passes.toLocaleString("en")} passes. Taken up by the root: TOTRT = ${numberText(taken)} ${unit}.`

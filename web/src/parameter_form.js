@@ -5,6 +5,7 @@
 // field cannot hold is refused with the nearest values that fit.
 
 import { bytesOf } from "./engine_api.js";
+import { warningsByKey } from "./warning_keys.js";
 
 const GROUPS = [
   { title: "Result file and layers", test: (p) => p.block === 1 },
@@ -18,12 +19,6 @@ function element(tag, className, text) {
   if (className) e.className = className;
   if (text !== undefined) e.textContent = text;
   return e;
-}
-
-// The leading word of line n of the file (the key it was written for).
-function leadingWord(bytes, n) {
-  const line = bytes.split("\n")[n - 1] ?? "";
-  return line.split(/[ \t\r]/)[0];
 }
 
 export class ParameterForm {
@@ -127,6 +122,7 @@ export class ParameterForm {
   }
 
   show() {
+    this.warnings = warningsByKey(this.state.check, this.state.bytes, [...this.rows.keys()]);
     for (const row of this.rows.values()) this.showRow(row);
   }
 
@@ -188,19 +184,8 @@ export class ParameterForm {
     }
   }
 
-  // A warning concerns the key read from its line (the key it names first,
-  // where two keys read the same record), or else the key the line was
-  // written for, in any case ("KD" for Kd).
+  // The checker's warnings that concern the key (warning_keys.js).
   warningsOf(key) {
-    const check = this.state.check;
-    const keys = check.parameters;
-    return check.warnings.filter((w) => {
-      const readers = keys.filter((p) => p.line === w.line && p.line > 0).map((p) => p.key);
-      if (readers.length) {
-        const named = readers.find((k) => w.text.startsWith(`${k} `));
-        return named ? named === key : readers.includes(key);
-      }
-      return leadingWord(this.state.bytes, w.line).toUpperCase() === key.toUpperCase();
-    });
+    return this.warnings?.get(key) ?? [];
   }
 }

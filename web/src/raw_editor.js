@@ -1,11 +1,27 @@
 // The parameter file as it is, to read and to edit: a ruler of the columns
 // (keys from column 1, values from column 10), line numbers, and below it the
 // checker's warnings by line and its notes on the model's conventions. An edit
-// here becomes the file's bytes at once; the form follows.
+// here becomes the file's bytes at once; the form follows. A file too long to
+// edit in a text field at the speed of typing (far longer than any parameter
+// file) is shown read-only, by the lines in view (line_view.js); the form
+// still edits it.
 
 import { bytesOfEdit, editableText } from "./file_text.js";
+import { LineView } from "./line_view.js";
 
 const RULER_COLUMNS = 40;
+const EDITABLE_LINES = 5000;
+const EDITABLE_BYTES = 256 * 1024;
+
+// Whether the bytes are short enough to edit as text.
+function editable(bytes) {
+  if (bytes.length > EDITABLE_BYTES) return false;
+  let lines = 1;
+  for (let i = bytes.indexOf("\n"); i >= 0; i = bytes.indexOf("\n", i + 1)) {
+    if (++lines > EDITABLE_LINES) return false;
+  }
+  return true;
+}
 
 function ruler() {
   let tens = "";
@@ -24,14 +40,32 @@ export class RawEditor {
     this.lineNumbers = elements.lineNumbers;
     this.warnings = elements.warnings;
     this.conventions = elements.conventions;
+    this.body = elements.body;
+    this.ruler = elements.ruler;
+    this.readOnlyNote = elements.readOnlyNote;
     this.lineEnd = "\n";
-    elements.ruler.textContent = ruler();
+    this.readOnly = false;
+    this.ruler.textContent = ruler();
+    this.lineView = new LineView(elements.body.parentElement);
+    this.lineView.scroller.hidden = true;
     this.textarea.addEventListener("input", () => this.edited());
     this.textarea.addEventListener("scroll", () => {
       this.lineNumbers.scrollTop = this.textarea.scrollTop;
-      elements.ruler.scrollLeft = this.textarea.scrollLeft;
+      this.ruler.scrollLeft = this.textarea.scrollLeft;
+    });
+    this.lineView.scroller.addEventListener("scroll", () => {
+      this.ruler.scrollLeft = this.lineView.scroller.scrollLeft;
     });
     state.addEventListener("file", (event) => this.show(event.detail.from));
+  }
+
+  // Read-only for a long file, a text to edit for any other.
+  setReadOnly(readOnly) {
+    this.readOnly = readOnly;
+    this.body.hidden = readOnly;
+    this.lineView.scroller.hidden = !readOnly;
+    this.readOnlyNote.hidden = !readOnly;
+    if (readOnly) this.textarea.value = "";
   }
 
   edited() {
@@ -41,6 +75,25 @@ export class RawEditor {
   }
 
   show(from) {
+    const bytes = this.state.bytes;
+    if (from !== "raw") this.replaced = 0;
+    if (!editable(bytes)) {
+      this.setReadOnly(true);
+      this.lineView.show(bytes);
+      this.ruler.style.paddingLeft = `${this.lineView.gutter}px`;
+      this.readOnlyNote.textContent =
+        `${this.lineView.lines.toLocaleString("en")} lines, ${bytes.length.toLocaleString("en")} bytes: ` +
+        "too long to edit here, so shown as it is, read-only. The form edits its values; " +
+        "⤓ Quifile.dat saves it whole.";
+      this.showWarnings();
+      this.showConventions();
+      return;
+    }
+    if (this.readOnly) {
+      this.setReadOnly(false);
+      this.ruler.style.paddingLeft = "";
+      from = "open"; // the text field is empty: fill it
+    }
     if (from !== "raw") {
       const { text, lineEnd } = editableText(this.state.bytes);
       this.lineEnd = lineEnd;
@@ -57,7 +110,11 @@ export class RawEditor {
     this.lineNumbers.textContent = Array.from({ length: lines }, (_, i) => i + 1).join("\n");
     this.lineNumbers.scrollTop = this.textarea.scrollTop;
     this.showWarnings();
-    // The checker's lines on the model's conventions, with this file's values.
+    this.showConventions();
+  }
+
+  // The checker's lines on the model's conventions, with this file's values.
+  showConventions() {
     if (this.conventions) this.conventions.textContent = (this.state.check?.conventions ?? []).join("\n");
   }
 
@@ -91,6 +148,7 @@ export class RawEditor {
 
   // Selects line n (1-based) of the file and shows it.
   selectLine(n) {
+    if (this.readOnly) return this.lineView.reveal(n);
     const lines = this.textarea.value.split("\n");
     let start = 0;
     for (let i = 0; i < n - 1 && i < lines.length; ++i) start += lines[i].length + 1;

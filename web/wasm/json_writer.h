@@ -2,7 +2,8 @@
 // A JSON document written front to back, for the page's answers from the
 // WebAssembly module. Texts are the program's 8-bit bytes: every byte becomes
 // the character of the same code (U+0000 to U+00FF), so the page gets each
-// byte back as it was, whatever it is.
+// byte back as it was, whatever it is; a text for people in UTF-8 is written
+// by its characters.
 
 #include <cstdint>
 #include <string>
@@ -21,6 +22,9 @@ class JsonWriter {
   JsonWriter& Key(std::string_view name);
 
   JsonWriter& Bytes(std::string_view bytes);
+  // A text for people in UTF-8 (a unit with its signs): each character as
+  // itself.
+  JsonWriter& Text(std::string_view utf8);
   JsonWriter& Integer(std::int64_t value);
   // The shortest text that reads back as the same double; null for a value
   // JSON has no number for (infinite, NaN).
@@ -32,6 +36,8 @@ class JsonWriter {
 
  private:
   void Separate();
+  // One character (a code point), as JSON writes it inside a string.
+  void Character(std::uint32_t code);
 
   std::string text_;
   std::vector<bool> first_;  // per open container: no member written yet

@@ -26,12 +26,10 @@
 #include <string_view>
 #include <vector>
 
+#include "quilar/accuracy/accuracy_study.h"
+#include "quilar/accuracy/study_text.h"
+#include "quilar/check.h"
 #include "quilar/quilar.h"
-#include "textio/record_text.h"
-#include "tools/accuracy/accuracy_study.h"
-#include "tools/accuracy/study_text.h"
-#include "tools/check/check_run.h"
-#include "tools/check/conventions_text.h"
 #include "web/wasm/json_writer.h"
 #include "web/wasm/table_csv.h"
 
@@ -51,44 +49,6 @@ EM_JS(void, ReportProgress,
         }
       });
 
-const char* FateName(quilar::check::Fate fate) {
-  switch (fate) {
-    case quilar::check::Fate::kRead:
-      return "read";
-    case quilar::check::Fate::kNotLookedUp:
-      return "not looked up";
-    case quilar::check::Fate::kNotReached:
-      return "not reached";
-  }
-  return "read";
-}
-
-const char* StatusName(quilar::LookupStatus status) {
-  switch (status) {
-    case quilar::LookupStatus::kFound:
-      return "found";
-    case quilar::LookupStatus::kNotFound:
-      return "not found";
-    case quilar::LookupStatus::kMalformed:
-      return "malformed";
-    case quilar::LookupStatus::kDeviceFailure:
-      return "device failure";
-  }
-  return "not found";
-}
-
-const char* CheckOutcomeName(quilar::check::Outcome outcome) {
-  switch (outcome) {
-    case quilar::check::Outcome::kStarts:
-      return "starts";
-    case quilar::check::Outcome::kFails:
-      return "fails";
-    case quilar::check::Outcome::kStops:
-      return "stops";
-  }
-  return "fails";
-}
-
 void WriteParameterTable(quilar::web::JsonWriter& json) {
   json.BeginArray();
   for (const quilar::ParameterDescription& p : quilar::ParameterTable()) {
@@ -98,7 +58,7 @@ void WriteParameterTable(quilar::web::JsonWriter& json) {
     json.Key("first").Integer(p.field.first);
     json.Key("last").Integer(p.field.last);
     json.Key("meaning").Bytes(p.meaning);
-    json.Key("unit").Bytes(p.unit);
+    json.Key("unit").Text(quilar::ShownUnit(p.unit));
     json.Key("block").Integer(p.block);
     json.Key("read_when").Bytes(p.read_when);
     json.Key("labels").Bytes(p.labels);
@@ -110,36 +70,35 @@ void WriteParameterTable(quilar::web::JsonWriter& json) {
 // The checker's start-up of the bytes: every parameter as the run reads it,
 // the warnings by line, and how the start-up ends.
 void WriteCheck(std::string_view bytes, quilar::web::JsonWriter& json) {
-  namespace check = quilar::check;
-  check::Check c;
-  check::CheckParameterText(bytes, "Quifile.dat", c, check::Follow::kStartUpOnly);
+  quilar::CheckOptions options;
+  options.follow_step_loop = false;
+  const quilar::CheckSummary c = quilar::CheckParameterText(bytes, "Quifile.dat", options);
   json.BeginObject();
-  json.Key("outcome").Bytes(CheckOutcomeName(c.outcome));
+  json.Key("outcome").Bytes(quilar::CheckOutcomeName(c.outcome));
   json.Key("words").Bytes(c.words);
   json.Key("where").Bytes(c.where);
   json.Key("derived").Boolean(c.derived);
-  json.Key("B").Real(c.state.parameters.B);
-  json.Key("DE").Real(c.state.parameters.DE);
-  json.Key("INC").Integer(c.state.parameters.INC);
-  json.Key("SWC").Integer(c.state.parameters.SWC);
+  json.Key("B").Real(c.B);
+  json.Key("DE").Real(c.DE);
+  json.Key("INC").Integer(c.INC);
+  json.Key("SWC").Integer(c.SWC);
   json.Key("parameters").BeginArray();
-  for (const check::LookupRecord& r : c.trace.records()) {
+  for (const quilar::CheckedParameter& r : c.parameters) {
     json.BeginObject();
-    json.Key("key").Bytes(r.parameter->key);
-    json.Key("fate").Bytes(FateName(r.fate));
-    json.Key("status").Bytes(StatusName(r.status));
+    json.Key("key").Bytes(r.key);
+    json.Key("fate").Bytes(quilar::LookupFateName(r.fate));
+    json.Key("status").Bytes(quilar::LookupStatusName(r.status));
     json.Key("line").Integer(r.line);
-    const quilar::FieldColumns field = quilar::ValueColumns(r.parameter->kind);
-    json.Key("field").Bytes(quilar::RecordColumns(r.record, field.first, field.last));
+    json.Key("field").Bytes(r.field);
     json.Key("value");
-    switch (r.parameter->kind) {
-      case quilar::ParameterKind::kText:
-        json.Bytes(std::string_view(r.text.data(), r.text.size()));
+    switch (r.kind) {
+      case quilar::ValueKind::kText:
+        json.Bytes(r.text);
         break;
-      case quilar::ParameterKind::kInteger:
+      case quilar::ValueKind::kInteger:
         json.Integer(r.integer);
         break;
-      case quilar::ParameterKind::kReal:
+      case quilar::ValueKind::kReal:
         json.Real(r.real);
         break;
     }
@@ -147,14 +106,13 @@ void WriteCheck(std::string_view bytes, quilar::web::JsonWriter& json) {
   }
   json.EndArray();
   json.Key("warnings").BeginArray();
-  for (const check::Warning& w : c.warnings) {
+  for (const quilar::CheckWarning& w : c.warnings) {
     json.BeginObject().Key("line").Integer(w.line).Key("text").Bytes(w.text).EndObject();
   }
   json.EndArray();
   json.Key("more_warnings").Integer(static_cast<std::int64_t>(c.more_warnings));
   json.Key("conventions").BeginArray();
-  for (const std::string& line : check::ConventionLines(c.state.parameters, c.derived))
-    json.Bytes(line);
+  for (const std::string& line : c.conventions) json.Bytes(line);
   json.EndArray();
   json.EndObject();
 }
@@ -251,6 +209,34 @@ class WorkingFolder {
   std::string path_;
 };
 
+// The run's warnings: what the program says after "quilar: warning: " about
+// a run that ended but whose results cannot be trusted. The core library is
+// to give them with the run (mistyped keys, impossible values, pools below
+// zero), and they are to be taken from there; until then this is the one
+// place that makes them, from the run's console: the count of its reports of
+// pools below zero ("ERROR  " lines, whose fourth item is TIMED).
+std::vector<std::string> RunWarnings(std::string_view console) {
+  std::int64_t reports = 0;
+  std::string_view first_time;
+  for (std::size_t at = 0; at < console.size();) {
+    std::size_t end = console.find('\n', at);
+    if (end == std::string_view::npos) end = console.size();
+    std::string_view line = console.substr(at, end - at);
+    at = end + 1;
+    if (!line.starts_with("ERROR  ") || ++reports > 1) continue;
+    // "ERROR  XR for L=         10   1.157407407407407E-003      100.0...": the
+    // last two items are TIMED and DELT.
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    line = line.substr(0, line.find_last_of(' ') + 1);
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    first_time = line.substr(line.find_last_of(' ') + 1);
+  }
+  if (reports == 0) return {};
+  return {std::to_string(reports) + (reports == 1 ? " report" : " reports") +
+          " of pools below zero from TIMED " + std::string(first_time) +
+          ": the results are not physical"};
+}
+
 void WriteRun(const RunRequest& request, quilar::web::JsonWriter& json, Reply& reply) {
   WorkingFolder folder;
   quilar::RunOptions options;
@@ -324,6 +310,9 @@ void WriteRun(const RunRequest& request, quilar::web::JsonWriter& json, Reply& r
   json.Key("key").Bytes(run.key);
   json.Key("line").Integer(run.line);
   json.Key("console").Bytes(console);
+  json.Key("warnings").BeginArray();
+  for (const std::string& warning : RunWarnings(console)) json.Bytes(warning);
+  json.EndArray();
   json.Key("stderr").Bytes(standard_error);
   json.Key("write_failure").Bytes(write_failure);
   json.Key("seconds").Real(seconds);
@@ -360,7 +349,7 @@ void WriteRun(const RunRequest& request, quilar::web::JsonWriter& json, Reply& r
     json.Key("variable").Bytes(column.variable);
     json.Key("index").Integer(column.index);
     json.Key("kind").Bytes(quilar::ColumnKindName(column.kind));
-    json.Key("unit").Bytes(column.unit);
+    json.Key("unit").Text(quilar::ShownUnit(column.unit));
     json.Key("meaning").Bytes(column.meaning);
     json.EndObject();
   }

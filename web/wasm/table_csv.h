@@ -1,6 +1,6 @@
 #pragma once
 // The wide CSV of a result file by quilar-table's own reading and writing
-// (tools/table): the same names and the same number texts, from the values as
+// (quilar/csv.h): the same names and the same number texts, from the values as
 // the file holds them.
 
 #include <string>

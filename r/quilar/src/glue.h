@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace quilar_r {
@@ -28,6 +29,27 @@ inline Rcpp::RawVector RawOf(std::string_view bytes) {
   return raw;
 }
 
+// The bytes of a raw vector argument, refused when it is none (the R functions
+// check their arguments first; this keeps a direct call from coercing).
+inline std::string_view BytesArgument(SEXP raw, const char* what) {
+  if (TYPEOF(raw) != RAWSXP) Rcpp::stop(std::string(what) + " must be a raw vector");
+  return ViewOf(raw);
+}
+
+// One string argument, as its bytes. An R string holds no NUL byte, so nothing
+// is cut on the way; NA is refused, not passed on as the text "NA".
+inline std::string StringArgument(SEXP value, const char* what) {
+  if (TYPEOF(value) != STRSXP || Rf_xlength(value) != 1 || STRING_ELT(value, 0) == NA_STRING)
+    Rcpp::stop(std::string(what) + " must be one character string, not NA");
+  return CHAR(STRING_ELT(value, 0));
+}
+
+// A character vector of one element that may be NA (a field with no value).
+inline SEXP StringOrNa(bool has, std::string_view text) {
+  if (!has) return Rcpp::CharacterVector::create(NA_STRING);
+  return Rcpp::CharacterVector::create(std::string(text));
+}
+
 }  // namespace quilar_r
 
 extern "C" {
@@ -38,5 +60,6 @@ SEXP quilar_write_result_file_(SEXP handle, SEXP path);
 
 // parameter_calls.cpp: the values a run reads, and the exact writer.
 SEXP quilar_lookups_(SEXP bytes);
-SEXP quilar_set_(SEXP bytes, SEXP key, SEXP value);
+SEXP quilar_set_(SEXP bytes, SEXP key, SEXP value, SEXP nearest);
+SEXP quilar_write_parameters_(SEXP bytes, SEXP path);
 }

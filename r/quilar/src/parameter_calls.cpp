@@ -1,15 +1,20 @@
 // The parameter file from R: every value as the run's lookups read it from the
-// file's bytes, and one value set by the library's exact writer, or the
-// writer's refusal with the nearest values that fit.
+// file's bytes, one value set by the library's exact writer (or the writer's
+// refusal with the nearest values that fit, or the nearest written in its
+// place), and the file written to disk as a whole.
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "glue.h"
+#include "quilar/file_replacement.h"
 #include "quilar/parameters.h"
 #include "quilar/tables.h"
+#include "quilar/write_all.h"
 
 namespace {
 
@@ -26,37 +31,71 @@ quilar::ValueKind KindOf(const std::string& key) {
   return quilar::KindOfParameter(key).value_or(quilar::ValueKind::kReal);
 }
 
-// The setting an R value stands for: a string as a user writes a value ("3e-7"),
-// a number for a real, a whole number for an integer, a string for FILE.
-quilar::Setting ToSetting(const std::string& key, SEXP value) {
-  const quilar::ValueKind kind = KindOf(key);
-  if (Rf_length(value) != 1) Rcpp::stop(key + ": give one value");
-  if (Rf_isString(value)) {
-    const std::string text = Rcpp::as<std::string>(value);
-    if (kind == quilar::ValueKind::kText) return quilar::TextSetting(key, text);
-    const quilar::SettingText read = quilar::ReadSetting(key, text);
-    if (!read.ok) Rcpp::stop(key + ": " + read.message);
-    return read.setting;
-  }
-  if (!Rf_isReal(value) && !Rf_isInteger(value)) Rcpp::stop(key + ": give a number or a string");
-  const double number = Rcpp::as<double>(value);
-  if (kind == quilar::ValueKind::kInteger) {
-    if (std::isnan(number) || number != std::trunc(number) || std::fabs(number) > 9.0e18) {
-      Rcpp::stop(key + " is an integer parameter: " + std::to_string(number) +
-                 " is no whole number");
-    }
-    return quilar::IntegerSetting(key, static_cast<std::int64_t>(number));
-  }
-  if (kind == quilar::ValueKind::kText) Rcpp::stop(key + " is a text parameter: give a string");
-  return quilar::RealSetting(key, number);
+// The setting an R value stands for, or why it stands for none.
+struct ValueSetting {
+  bool ok = false;
+  quilar::Setting setting;
+  std::string message;
+};
+
+ValueSetting Refused(std::string message) { return {false, {}, std::move(message)}; }
+
+// The shortest text that reads back as the number; NaN and Inf as R shows them.
+std::string NumberText(double number) {
+  if (std::isnan(number)) return "NaN";
+  if (std::isinf(number)) return number > 0 ? "Inf" : "-Inf";
+  char text[32];
+  return {text, std::to_chars(text, text + sizeof text, number).ptr};
 }
+
+// Whole numbers up to this size are handed to the writer, which refuses those
+// beyond 32 bits with the nearest that fit; larger ones fit no 64-bit integer.
+constexpr double kLargestWhole = 9.0e18;
+
+// A string as a user writes a value ("3e-7"), or the text for FILE; a number
+// for a real, a whole number for an integer. NA stands for no value (NaN is a
+// number, which the writer refuses in its own words).
+ValueSetting ToSetting(const std::string& key, SEXP value) {
+  const quilar::ValueKind kind = KindOf(key);
+  if (Rf_xlength(value) != 1) return Refused("give one value");
+  if (TYPEOF(value) == STRSXP) {
+    if (STRING_ELT(value, 0) == NA_STRING) return Refused("NA is no value");
+    const std::string text = CHAR(STRING_ELT(value, 0));
+    if (kind == quilar::ValueKind::kText) return {true, quilar::TextSetting(key, text), ""};
+    quilar::SettingText read = quilar::ReadSetting(key, text);
+    if (!read.ok) return Refused(read.message);
+    return {true, std::move(read.setting), ""};
+  }
+  if (TYPEOF(value) == LGLSXP && LOGICAL(value)[0] == NA_LOGICAL) return Refused("NA is no value");
+  if ((TYPEOF(value) != REALSXP && TYPEOF(value) != INTSXP) || Rf_isFactor(value))
+    return Refused("give a number or a string");
+  if (TYPEOF(value) == INTSXP ? INTEGER(value)[0] == NA_INTEGER : R_IsNA(REAL(value)[0]))
+    return Refused("NA is no value");
+  const double number = Rcpp::as<double>(value);
+  if (kind == quilar::ValueKind::kText) return Refused("give a string (a text parameter)");
+  if (kind == quilar::ValueKind::kInteger) {
+    if (!std::isfinite(number) || number != std::trunc(number))
+      return Refused(NumberText(number) + " is no whole number (an integer parameter)");
+    if (std::fabs(number) > kLargestWhole)
+      return Refused(NumberText(number) +
+                     " is beyond the signed 32-bit integers that quilar reads");
+    return {true, quilar::IntegerSetting(key, static_cast<std::int64_t>(number)), ""};
+  }
+  return {true, quilar::RealSetting(key, number), ""};
+}
+
+double NumberOf(const quilar::Setting& setting) {
+  return setting.kind == quilar::ValueKind::kInteger ? static_cast<double>(setting.integer)
+                                                     : setting.real;
+}
+
 
 }  // namespace
 
 extern "C" SEXP quilar_lookups_(SEXP bytes) {
   BEGIN_RCPP
   const std::vector<quilar::ParameterValue> values =
-      quilar::ReadParameters(quilar_r::ViewOf(Rcpp::RawVector(bytes)));
+      quilar::ReadParameters(quilar_r::BytesArgument(bytes, "the parameter bytes"));
   const auto n = static_cast<R_xlen_t>(values.size());
   Rcpp::CharacterVector key(n), kind(n);
   Rcpp::List value(n);
@@ -89,23 +128,52 @@ extern "C" SEXP quilar_lookups_(SEXP bytes) {
   END_RCPP
 }
 
-extern "C" SEXP quilar_set_(SEXP bytes, SEXP key_sexp, SEXP value) {
+extern "C" SEXP quilar_set_(SEXP bytes, SEXP key_sexp, SEXP value, SEXP nearest_sexp) {
   BEGIN_RCPP
-  const std::string key = Rcpp::as<std::string>(key_sexp);
-  const quilar::ParameterFileEdit edit =
-      quilar::SetParameters(quilar_r::ViewOf(Rcpp::RawVector(bytes)), {ToSetting(key, value)});
+  const std::string key = quilar_r::StringArgument(key_sexp, "key");
+  const std::string_view file = quilar_r::BytesArgument(bytes, "the parameter bytes");
+  const bool nearest = Rcpp::as<bool>(nearest_sexp);
+  const ValueSetting setting = ToSetting(key, value);
+  if (!setting.ok) {
+    return Rcpp::List::create(Rcpp::Named("ok") = false, Rcpp::Named("message") = setting.message);
+  }
+  quilar::ParameterFileEdit edit = quilar::SetParameters(file, {setting.setting});
+  const quilar::SettingOutcome first = edit.settings.front();
+  const quilar::FieldText& field = first.field;
+  // The nearest value the field can hold, as the writer chooses it.
+  if (!edit.ok && nearest) {
+    edit = quilar::SetParameters(file, {setting.setting}, quilar::SettingFit::kNearest);
+  }
   const quilar::SettingOutcome& outcome = edit.settings.front();
-  const quilar::FieldText& field = outcome.field;
-  const auto nearest = [](bool has, double v) { return has ? Rcpp::wrap(v) : Rcpp::wrap(NA_REAL); };
-  const auto text = [](bool has, const std::string& t) {
-    return has ? Rcpp::wrap(t) : Rcpp::wrap(NA_STRING);
+  std::optional<double> written;
+  if (outcome.rounded) written = NumberOf(outcome.written);
+  const auto number = [](bool has, double v) { return has ? Rcpp::wrap(v) : Rcpp::wrap(NA_REAL); };
+  return Rcpp::List::create(
+      Rcpp::Named("ok") = edit.ok, Rcpp::Named("bytes") = quilar_r::RawOf(edit.bytes),
+      Rcpp::Named("message") = edit.ok ? first.message : outcome.message,
+      Rcpp::Named("below") = number(field.has_below, field.below),
+      Rcpp::Named("below_text") = quilar_r::StringOrNa(field.has_below, field.below_text),
+      Rcpp::Named("above") = number(field.has_above, field.above),
+      Rcpp::Named("above_text") = quilar_r::StringOrNa(field.has_above, field.above_text),
+      Rcpp::Named("nearest") = written.has_value() && edit.ok,
+      Rcpp::Named("written") = number(written.has_value(), written.value_or(0.0)),
+      Rcpp::Named("written_text") = quilar_r::StringOrNa(edit.ok, outcome.field.text));
+  END_RCPP
+}
+
+// Writes the parameter file as every writer of the project does: into a
+// temporary file in the target's folder, flushed to disk and renamed over the
+// target, so that the old file stays as it was on any failure. Nothing on
+// success, else the message.
+extern "C" SEXP quilar_write_parameters_(SEXP bytes, SEXP path_sexp) {
+  BEGIN_RCPP
+  const std::string_view content = quilar_r::BytesArgument(bytes, "the parameter bytes");
+  const std::string path = quilar_r::StringArgument(path_sexp, "path");
+  const auto failed = [&path](const char* operation, int error) -> SEXP {
+    return Rcpp::wrap(quilar::FileFailureText(operation, "parameter file ", path, error));
   };
-  return Rcpp::List::create(Rcpp::Named("ok") = edit.ok,
-                            Rcpp::Named("bytes") = quilar_r::RawOf(edit.bytes),
-                            Rcpp::Named("message") = outcome.message,
-                            Rcpp::Named("below") = nearest(field.has_below, field.below),
-                            Rcpp::Named("below_text") = text(field.has_below, field.below_text),
-                            Rcpp::Named("above") = nearest(field.has_above, field.above),
-                            Rcpp::Named("above_text") = text(field.has_above, field.above_text));
+  const quilar::ReplaceOutcome done = quilar::ReplaceFileContent(path, content);
+  if (!done.ok) return failed(done.operation, done.error);
+  return R_NilValue;
   END_RCPP
 }

@@ -10,7 +10,8 @@ const R_CallMethodDef kRoutines[] = {
     {"quilar_result_file_bytes_", reinterpret_cast<DL_FUNC>(&quilar_result_file_bytes_), 1},
     {"quilar_write_result_file_", reinterpret_cast<DL_FUNC>(&quilar_write_result_file_), 2},
     {"quilar_lookups_", reinterpret_cast<DL_FUNC>(&quilar_lookups_), 1},
-    {"quilar_set_", reinterpret_cast<DL_FUNC>(&quilar_set_), 3},
+    {"quilar_set_", reinterpret_cast<DL_FUNC>(&quilar_set_), 4},
+    {"quilar_write_parameters_", reinterpret_cast<DL_FUNC>(&quilar_write_parameters_), 2},
     {nullptr, nullptr, 0},
 };
 

@@ -80,7 +80,7 @@ Rcpp::XPtr<quilar::RunResult> Handle(SEXP handle) {
 extern "C" SEXP quilar_run_(SEXP bytes, SEXP path, SEXP name, SEXP result_name) {
   BEGIN_RCPP
   quilar::RunOptions options;
-  if (!Rf_isNull(result_name)) options.result_name = Rcpp::as<std::string>(result_name);
+  if (!Rf_isNull(result_name)) options.result_name = quilar_r::StringArgument(result_name, "name");
   std::atomic<bool> cancel{false};
   bool interrupted = false;
   options.cancel = &cancel;
@@ -93,10 +93,10 @@ extern "C" SEXP quilar_run_(SEXP bytes, SEXP path, SEXP name, SEXP result_name) 
   };
   auto run = std::make_unique<quilar::RunResult>();
   if (Rf_isNull(path)) {
-    const Rcpp::RawVector raw(bytes);
-    *run = quilar::RunParameterText(quilar_r::ViewOf(raw), options, Rcpp::as<std::string>(name));
+    *run = quilar::RunParameterText(quilar_r::BytesArgument(bytes, "the parameter bytes"), options,
+                                    quilar_r::StringArgument(name, "the parameter file's name"));
   } else {
-    *run = quilar::RunParameterFile(Rcpp::as<std::string>(path), options);
+    *run = quilar::RunParameterFile(quilar_r::StringArgument(path, "path"), options);
   }
   if (interrupted) throw Rcpp::internal::InterruptedException();
 
@@ -106,8 +106,8 @@ extern "C" SEXP quilar_run_(SEXP bytes, SEXP path, SEXP name, SEXP result_name) 
       Rcpp::Named("exit_status") = run->exit_status,
       Rcpp::Named("message") = WithoutNul(run->message),
       Rcpp::Named("detail") = WithoutNul(run->detail),
-      Rcpp::Named("fault") = run->fault ? Rcpp::wrap(std::string(quilar::FaultName(*run->fault)))
-                                        : Rcpp::wrap(NA_STRING),
+      Rcpp::Named("fault") = quilar_r::StringOrNa(run->fault.has_value(),
+                                                  run->fault ? quilar::FaultName(*run->fault) : ""),
       Rcpp::Named("console") = WithoutNul(run->console),
       Rcpp::Named("console_bytes") = quilar_r::RawOf(run->console),
       Rcpp::Named("result_name") = WithoutNul(run->result_name),
@@ -126,7 +126,7 @@ extern "C" SEXP quilar_result_file_bytes_(SEXP handle) {
 extern "C" SEXP quilar_write_result_file_(SEXP handle, SEXP path) {
   BEGIN_RCPP
   const quilar::WriteResult written =
-      quilar::WriteResultFile(*Handle(handle), Rcpp::as<std::string>(path));
+      quilar::WriteResultFile(*Handle(handle), quilar_r::StringArgument(path, "path"));
   if (written.ok) return R_NilValue;
   return Rcpp::wrap(written.message);
   END_RCPP

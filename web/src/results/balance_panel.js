@@ -4,9 +4,9 @@
 // its band loses nothing; a drift out of it shows a step too long for the soil.
 
 import { addResultPanel } from "./panels.js";
-import { axisValues, Chart, colors, numberText } from "./chart.js";
+import { axisValues, Chart, colors, numberText, onePrintTime } from "./chart.js";
 
-const shareText = (v) => (Number.isFinite(v) ? v.toExponential(1).replace("e+", "e") : "–");
+const shareText = (v) => (v === 0 ? "0" : Number.isFinite(v) ? v.toExponential(1).replace("e+", "e") : "–");
 
 // The largest share of TOTALL of a difference, and what it says against the band.
 function verdict(name, shares, band) {
@@ -34,6 +34,7 @@ addResultPanel({
       update(table) {
         facts.replaceChildren();
         if (!table) return chart.clear();
+        if (table.rows < 2) return chart.clear(onePrintTime(table));
         const time = table.timeAxis();
         const totall = table.column("TOTALL");
         const share = (name) => Array.from(table.column(name), (v, i) => (totall[i] !== 0 ? v / totall[i] : NaN));
@@ -51,8 +52,8 @@ addResultPanel({
               { label: "RATIOA / TOTALL", stroke: colors.ratioA, width: 1.5, value: (u, v) => shareText(v) },
               { label: "RATIOB / TOTALL", stroke: colors.ratioB, width: 1.5, dash: [6, 4],
                 value: (u, v) => shareText(v) },
-              { label: `RATIOA's rounding band ±${shareText(bands.RATIOA)}`, stroke: colors.band, width: 1,
-                dash: [2, 3], points: { show: false }, value: () => "" },
+              { label: "RATIOA's rounding band", stroke: colors.band, width: 1,
+                dash: [2, 3], points: { show: false }, value: () => `±${shareText(bands.RATIOA)}` },
               // The band's lower edge, which the legend leaves out (page.css).
               { label: "", stroke: colors.band, width: 1, dash: [2, 3], points: { show: false },
                 value: () => "" },

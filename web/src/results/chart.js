@@ -7,7 +7,7 @@
 import uPlot from "uplot";
 
 // A number on an axis or in the legend: plain where that stays short,
-// otherwise with an exponent (rates of 1e-9 umol/s).
+// otherwise with an exponent (rates of 1e-9 µmol/s).
 export function numberText(value, digits = 4) {
   if (value === null || value === undefined || Number.isNaN(value)) return "–";
   if (value === 0) return "0";
@@ -37,10 +37,25 @@ export function axisValues(self, ticks, axis, space, step) {
   return ticks.map((t) => (t === 0 ? "0" : t.toExponential(digits).replace("e+", "e")));
 }
 
+// The legend's values where no cursor is: those of the point `rest` ("last":
+// the last print time; "first": the profile at the root surface), so that the
+// legend never stands empty.
+function restingValue(value, rest) {
+  return (u, v, s, idx) => {
+    if (idx !== null && idx !== undefined) return value(u, v, s, idx);
+    const column = u.data[s];
+    const at = rest === "first" ? 0 : column.length - 1;
+    return value(u, column[at], s, at);
+  };
+}
+
 export class Chart {
-  constructor(container, options) {
+  // options: uPlot's; chart: { height, rest } (rest as restingValue's).
+  constructor(container, options, { height = 300, rest = "last" } = {}) {
     this.container = container;
     this.options = options;
+    this.height = height;
+    this.rest = rest;
     this.plot = null;
     this.note = document.createElement("p");
     this.note.className = "empty";
@@ -51,12 +66,22 @@ export class Chart {
   }
 
   size() {
-    return { width: Math.max(300, this.container.clientWidth), height: 300 };
+    return { width: Math.max(300, this.container.clientWidth), height: this.height };
   }
 
   // Draws `data` ([x, y1, y2, ...]); `series` and `axes` may change with it.
+  // Data with no finite value to draw gives no chart, and says so.
   draw(data, changes = {}) {
+    if (!data.slice(1).some((column) => Array.prototype.some.call(column, Number.isFinite))) {
+      return this.clear("No value of this run is a finite number: nothing to draw.");
+    }
     this.note.hidden = true;
+    if (changes.series) {
+      changes = {
+        ...changes,
+        series: changes.series.map((s) => (s.value ? { ...s, value: restingValue(s.value, this.rest) } : s)),
+      };
+    }
     const options = { ...this.options, ...changes, ...this.size() };
     const sameShape = this.plot && !changes.series && !changes.axes && !changes.scales;
     if (sameShape) {
@@ -79,6 +104,12 @@ export class Chart {
     this.note.textContent = why;
     this.note.hidden = false;
   }
+}
+
+// What a chart over the print times says when there is only one.
+export function onePrintTime(table) {
+  const time = table.timeAxis();
+  return `One print time only (t = ${numberText(time.values[0])} ${time.unit}): no course over time to draw.`;
 }
 
 export const colors = {

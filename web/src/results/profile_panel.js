@@ -24,7 +24,8 @@ addResultPanel({
     const chartBox = document.createElement("div");
     chartBox.className = "chart";
     body.append(row, chartBox);
-    const chart = new Chart(chartBox, {});
+    // Where no cursor is, the legend gives the values at the root surface.
+    const chart = new Chart(chartBox, {}, { rest: "first" });
     let table = null;
     let order = [];
 

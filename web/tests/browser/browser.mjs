@@ -7,7 +7,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { chromium } from "playwright-core";
-import { pageFolder } from "../built_files.mjs";
+import { artifactFolder, pageFolder } from "../built_files.mjs";
 
 function chromiumPath() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
@@ -58,4 +58,12 @@ export async function openPage(browser) {
 export async function nextRun(page, before) {
   await page.waitForFunction((n) => window.quilarPage.timings.length > n, before);
   return page.evaluate(() => window.quilarPage.timings.at(-1));
+}
+
+// A screenshot of the whole page kept as an artifact (build-web/artifacts/NAME.png).
+export async function keepScreenshot(page, name) {
+  fs.mkdirSync(artifactFolder, { recursive: true });
+  const file = path.join(artifactFolder, `${name}.png`);
+  await page.screenshot({ path: file, fullPage: true });
+  return file;
 }

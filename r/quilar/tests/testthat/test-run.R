@@ -49,3 +49,24 @@ test_that("the columns are described as the program describes them", {
   expect_equal(run$columns$variable[run$columns$name == "XL(10)_2"], "XL_2")
   expect_equal(run$columns$layer[run$columns$name == "TIME"], -1L)
 })
+
+test_that("str and summary show a run, with its fault NA or named", {
+  run <- quilar_run(quilar_example())
+  expect_identical(run$fault, NA_character_)
+  expect_output(str(run), "fault *: chr NA")
+  s <- summary(run)
+  expect_s3_class(s, "summary.quilar_run")
+  expect_equal(s$print_times, 25)
+  expect_identical(s$values$name[1:3], c("TIME", "TIMEH", "TIMED"))
+  expect_identical(s$values$last[s$values$name == "TOTRT"], run$table$TOTRT[25])
+  expect_false("V-pot" %in% s$values$name)
+  expect_output(print(s), "25 print times from TIMED 0 to 1 days")
+  expect_output(print(s), "TOTRT +umol +0 +0.002458")
+
+  fault <- tryCatch(quilar_run(quilar_read(text = example_with("LI", "0.0"))),
+                    quilar_error = function(e) e)
+  expect_type(fault$fault, "character")
+  expect_false(is.na(fault$fault))
+  expect_output(str(fault$run), "fault")
+  expect_output(print(summary(fault$run)), "arithmetic fault \\(exit status 1\\)")
+})
