@@ -27,6 +27,14 @@
 // never called apart (which would leave it without the wider vectors).
 #define QUILAR_KERNEL_PART [[gnu::always_inline]] inline
 
+// A function of its own whose parameters stay as they are: GCC rewrites none
+// of them (noipa), another compiler at least calls it apart.
+#if defined(__GNUC__) && !defined(__clang__)
+#define QUILAR_KERNEL_ENTRY [[gnu::noipa]]
+#else
+#define QUILAR_KERNEL_ENTRY [[gnu::noinline]]
+#endif
+
 // Before a loop over the layers whose passes do not depend on each other: every
 // array a kernel writes is one of the run's own per-layer arrays, written only
 // at the layer of the pass and read at no other, so the loop may take several
@@ -61,11 +69,11 @@ template <typename Result, typename... Parameters, Result (*Kernel)(Parameters..
 struct ForEachWidth<Kernel> {
   using Function = Result (*)(Parameters...);
 
-  [[gnu::noipa]] static Result Portable(Parameters... parameters) {
+  QUILAR_KERNEL_ENTRY static Result Portable(Parameters... parameters) {
     return Kernel(std::forward<Parameters>(parameters)...);
   }
 #if defined(QUILAR_HAS_WIDE_KERNELS)
-  [[gnu::noipa]] QUILAR_WIDE_TARGET static Result Wide(Parameters... parameters) {
+  QUILAR_KERNEL_ENTRY QUILAR_WIDE_TARGET static Result Wide(Parameters... parameters) {
     return Kernel(std::forward<Parameters>(parameters)...);
   }
 #endif

@@ -4,7 +4,7 @@
 // repeated one (model/step_bound.h), so rung n is exactly the step that n reductions give. The
 // ladder ends at the rung that a further reduction no longer changes (a
 // subnormal step); a bound that this rung misses cannot be met. It is built
-// whole before the step loop and belongs to the run (ModelState::ladder).
+// whole before the step loop and belongs to the run (StepChoiceMemory::ladder).
 
 #include <vector>
 
