@@ -69,8 +69,8 @@ std::optional<std::vector<ParameterValue>> ReadParameterFile(const std::string& 
 }
 
 FieldValue ReadValueField(ValueKind kind, std::string_view field) {
-  // Columns 1 to 9 are skipped: the field stands behind nine blanks.
-  std::string record(kSkippedColumns, ' ');
+  // The skipped columns come first: the field stands behind their blanks.
+  std::string record(static_cast<std::size_t>(kLastSkippedColumn), ' ');
   record.append(field);
   FieldValue value;
   switch (kind) {
