@@ -159,13 +159,13 @@ struct StepChoiceMemory {
 
 struct ModelState {
   ModelParameters parameters;
+  Clock clock;
   Grid grid;
   StartProfile profile;
   Pools pools;
   Rates rates;
   StepAmounts amounts;
   Totals totals;
-  Clock clock;
   StepChoiceMemory step_choice;
 };
 
