@@ -4,6 +4,8 @@
 // layouts) are there for any tool to ask.
 
 #include "quilar/arithmetic.h"
+#include "quilar/ensemble.h"
+#include "quilar/file_number.h"
 #include "quilar/outcome.h"
 #include "quilar/parameters.h"
 #include "quilar/run.h"

@@ -7,6 +7,7 @@
     run.table["TOTRT"]           # one row per print time
     run.profile("XLC")           # print time x layer, columns indexed by DISLAY
     table, estimate = quilar.accuracy(p)   # the grid's error, as quilar-accuracy
+    sweep = quilar.sweep(p, {"IMAX": [3e-7, 6e-7]}, keep="TOTRT")   # many runs, one data set
 
 The simulation is QUILAR's own library (the extension quilar._quilar); the
 parameter file is read and written by the program's own rules, and the column
@@ -20,7 +21,7 @@ from quilar.example import example
 from quilar.parameters import Parameters, RoundedValueWarning, SettingError
 from quilar.results import Run
 from quilar.runs import run
-from quilar.sweeps import Sweep, sweep
+from quilar.sweeps import Sweep, SweepError, sweep
 
 __all__ = [
     "Accuracy",
@@ -35,6 +36,7 @@ __all__ = [
     "RunFailure",
     "SettingError",
     "Sweep",
+    "SweepError",
     "accuracy",
     "example",
     "run",
