@@ -7,6 +7,8 @@
     run.table["TOTRT"]           # one row per print time
     run.profile("XLC")           # print time x layer, columns indexed by DISLAY
     table, estimate = quilar.accuracy(p)   # the grid's error, as quilar-accuracy
+    quilar.sensitivity(p, vary={"IMAX": "-50%:+100%", "KM": "-50%:+100%"})  # Sobol indices
+    quilar.fit(p, observed=frame, free=["IMAX"])   # IMAX estimated from measurements
 
 The simulation is QUILAR's own library (the extension quilar._quilar); the
 parameter file is read and written by the program's own rules, and the column
@@ -17,9 +19,11 @@ from quilar._quilar import version as __version__
 from quilar.accuracy import Accuracy, Estimate, accuracy
 from quilar.errors import ArithmeticFault, Cancelled, Error, ParameterError, RunFailure
 from quilar.example import example
+from quilar.input_error import InputError
 from quilar.parameters import Parameters, RoundedValueWarning, SettingError
 from quilar.results import Run
 from quilar.runs import run
+from quilar.sensitivity_analysis import Indices, sensitivity
 from quilar.sweeps import Sweep, sweep
 
 __all__ = [
@@ -28,6 +32,8 @@ __all__ = [
     "Cancelled",
     "Error",
     "Estimate",
+    "Indices",
+    "InputError",
     "ParameterError",
     "Parameters",
     "RoundedValueWarning",
@@ -38,5 +44,6 @@ __all__ = [
     "accuracy",
     "example",
     "run",
+    "sensitivity",
     "sweep",
 ]
