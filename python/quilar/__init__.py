@@ -19,6 +19,8 @@ from quilar._quilar import version as __version__
 from quilar.accuracy import Accuracy, Estimate, accuracy
 from quilar.errors import ArithmeticFault, Cancelled, Error, ParameterError, RunFailure
 from quilar.example import example
+from quilar.fitting import Fit, fit
+from quilar.fitting.estimation import FitWarning
 from quilar.input_error import InputError
 from quilar.parameters import Parameters, RoundedValueWarning, SettingError
 from quilar.results import Run
@@ -32,6 +34,8 @@ __all__ = [
     "Cancelled",
     "Error",
     "Estimate",
+    "Fit",
+    "FitWarning",
     "Indices",
     "InputError",
     "ParameterError",
@@ -43,6 +47,7 @@ __all__ = [
     "Sweep",
     "accuracy",
     "example",
+    "fit",
     "run",
     "sensitivity",
     "sweep",
