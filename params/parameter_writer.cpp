@@ -243,15 +243,23 @@ bool ReadsAs(const std::string& text, double& value) {
   return ReadRealField(AsRecord(text), value) == FieldStatus::kValue;
 }
 
-// The best of `texts` that reads back as exactly `value`.
+// The best of `texts` that reads back as exactly `value`: the texts are read
+// back in the order of preference, so that the first that gives the value is
+// the one, and most of them need not be read at all.
 std::optional<std::string> BestRealText(const std::vector<std::string>& texts, double value) {
-  std::optional<std::string> best;
-  for (const std::string& text : texts) {
+  using Rank = decltype(RealRank(std::string()));
+  std::vector<Rank> ranks;
+  ranks.reserve(texts.size());
+  for (const std::string& text : texts) ranks.push_back(RealRank(text));
+  std::vector<std::size_t> order(texts.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return ranks[a] < ranks[b]; });
+  for (const std::size_t i : order) {
     double read = 0.0;
-    if (!ReadsAs(text, read) || !SameBits(read, value)) continue;
-    if (!best || RealRank(text) < RealRank(*best)) best = text;
+    if (ReadsAs(texts[i], read) && SameBits(read, value)) return texts[i];
   }
-  return best;
+  return std::nullopt;
 }
 
 // The texts that may give the value: those of its shortest digits and, for

@@ -7,6 +7,7 @@
     run.table["TOTRT"]           # one row per print time
     run.profile("XLC")           # print time x layer, columns indexed by DISLAY
     table, estimate = quilar.accuracy(p)   # the grid's error, as quilar-accuracy
+    sweep = quilar.sweep(p, {"IMAX": [3e-7, 6e-7]}, keep="TOTRT")   # many runs, one data set
     quilar.sensitivity(p, vary={"IMAX": "-50%:+100%", "KM": "-50%:+100%"})  # Sobol indices
     quilar.fit(p, observed=frame, free=["IMAX"])   # IMAX estimated from measurements
 
@@ -26,7 +27,7 @@ from quilar.parameters import Parameters, RoundedValueWarning, SettingError
 from quilar.results import Run
 from quilar.runs import run
 from quilar.sensitivity_analysis import Indices, sensitivity
-from quilar.sweeps import Sweep, sweep
+from quilar.sweeps import Sweep, SweepError, sweep
 
 __all__ = [
     "Accuracy",
@@ -45,6 +46,7 @@ __all__ = [
     "RunFailure",
     "SettingError",
     "Sweep",
+    "SweepError",
     "accuracy",
     "example",
     "fit",

@@ -40,6 +40,10 @@ std::string PathArgument(const py::handle& path);
 [[noreturn]] void RaiseFileError(int error, const std::string& message,
                                  const py::handle& filename = py::none());
 
+// sweep(): the rows of a table planned and run on the library's ensemble,
+// their kept outputs as arrays (ensemble_calls.cpp).
+void BindEnsemble(py::module_& m);
+
 // Columns as dicts: label, name, variable, index, kind ("scalar", "element",
 // "layer"), unit, meaning (program_tables.cpp).
 py::list ColumnDicts(const std::vector<ColumnDescription>& columns);

@@ -63,6 +63,9 @@ void BindRunResult(py::module_& m) {
       .def_property_readonly("console", [](const RunResult& r) { return Bytes(r.console); })
       .def_property_readonly("result_name", [](const RunResult& r) { return Bytes(r.result_name); })
       .def_property_readonly("rows", [](const RunResult& r) { return r.table.rows(); })
+      .def_property_readonly("width", [](const RunResult& r) { return r.table.columns(); })
+      .def_property_readonly("inc", [](const RunResult& r) { return r.table.inc(); })
+      .def_property_readonly("swc", [](const RunResult& r) { return r.table.swc(); })
       .def("file_values", &FileValues,
            "The values as the result file holds them, shape (columns, rows)")
       .def(

@@ -73,7 +73,7 @@ def test_a_value_that_is_no_setting_is_a_setting_error(key, value, message):
 
 def test_a_sweep_cell_that_is_no_setting_is_a_setting_error_naming_its_row():
     table = pd.DataFrame({"INC": np.array([10, 2 ** 64 - 1], dtype=np.uint64)}, index=["a", "b"])
-    with pytest.raises(quilar.SettingError, match="row 'b': .*far beyond the integers"):
+    with pytest.raises(quilar.SettingError, match="row 'b', key INC: .*far beyond the integers"):
         quilar.sweep(EXAMPLE, table)
 
 
@@ -82,7 +82,7 @@ def test_a_sweep_with_nearest_runs_linspace_rows_and_shows_the_values_written():
     with pytest.raises(quilar.SettingError):
         quilar.sweep(EXAMPLE, table)
     with pytest.warns(quilar.RoundedValueWarning, match="IMAX: 2 of the values") as warned:
-        summary, runs = quilar.sweep(EXAMPLE, table, nearest=True)
+        summary, runs = quilar.sweep(EXAMPLE, table, nearest=True, runs=True)
     assert len(warned) == 1
     assert list(summary["IMAX"]) == [1e-7, 1.6667e-7, 2.3333e-7, 3e-7]
     assert list(summary["outcome"]) == ["normal end"] * 4

@@ -62,4 +62,8 @@ SEXP quilar_write_result_file_(SEXP handle, SEXP path);
 SEXP quilar_lookups_(SEXP bytes);
 SEXP quilar_set_(SEXP bytes, SEXP key, SEXP value, SEXP nearest);
 SEXP quilar_write_parameters_(SEXP bytes, SEXP path);
+
+// sweep_calls.cpp: the rows of a table run on the library's ensemble.
+SEXP quilar_sweep_(SEXP bytes, SEXP name, SEXP keys, SEXP columns, SEXP keep, SEXP times,
+                   SEXP jobs);
 }
