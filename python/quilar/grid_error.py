@@ -21,7 +21,7 @@ import pandas as pd
 
 from quilar import _quilar
 from quilar.accuracy import accuracy
-from quilar.design_runs import run_design
+from quilar.design_runs import base_values
 
 
 class GridError(NamedTuple):
@@ -104,8 +104,7 @@ def grid_errors(base, outputs, times, columns, inc, jobs=None):
         for n, kept in zip(layers, names):
             grid = base.copy()
             grid["INC"] = n
-            done = run_design(grid, pd.DataFrame(index=[0]), [kept], times, jobs=1)
-            per_grid.append(done.values[0, 0])
+            per_grid.append(base_values(grid, [kept], times, jobs=1)[0])
         for j, t in enumerate(times):
             errors.loc[name, t] = _error(layers, [v[j] for v in per_grid])
         notes[name] = ""

@@ -76,6 +76,18 @@ def _weights(obs):
     return pairs
 
 
+def _effects_correlation(jacobian):
+    """Where J'J is singular: the correlation the estimates would have, -cos of
+    the angle between two parameters' columns of the Jacobian (exactly -1 or 1
+    for two that change the observations alike)."""
+    norms = np.linalg.norm(jacobian, axis=0)
+    with np.errstate(divide="ignore", invalid="ignore"):
+        cosine = (jacobian.T @ jacobian) / np.outer(norms, norms)
+    correlation = -cosine
+    np.fill_diagonal(correlation, 1.0)
+    return correlation
+
+
 def _collinear(correlation, free):
     notes = []
     for i, a in enumerate(free):
@@ -183,7 +195,10 @@ def fit(base, observed, free=None, bounds=None, *, jobs=None, grid_error=True,
             "ci_high": x + quantile * se, "start": starts, "low": lows, "high": highs,
             "text": [field_text(v) for v in x]}, index=pd.Index(free, name="parameter"))
         with np.errstate(divide="ignore", invalid="ignore"):
-            correlation = pd.DataFrame(covariance / np.outer(se, se), index=free, columns=free)
+            matrix = covariance / np.outer(se, se)
+        if not np.all(np.isfinite(matrix)) and p > 1:
+            matrix = _effects_correlation(jacobian_scaled)
+        correlation = pd.DataFrame(matrix, index=free, columns=free)
         correlation.index.name = "parameter"
         interval = (f"{100 * CONFIDENCE:.0f} % intervals, linearised: from the Jacobian at the "
                     f"optimum, Student's t with {dof} degrees of freedom, the covariance "

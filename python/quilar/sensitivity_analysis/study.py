@@ -10,7 +10,7 @@ import numpy as np
 import pandas as pd
 
 from quilar.analysis_outputs import check_outputs, choose_times, shown_unit
-from quilar.design_runs import design_frame, kept_at_times, run_design
+from quilar.design_runs import base_values, design_frame, run_design
 from quilar.field_values import nearest_values
 from quilar.grid_error import flag_text, grid_errors, percent
 from quilar.input_error import InputError
@@ -333,8 +333,7 @@ def sensitivity(base, vary, method="sobol", samples=None, outputs=None, times=No
     check_outputs(columns, outputs, inc, swc)
     table = base_run.table
     times = choose_times(table["TIME"], times)
-    base_values = kept_at_times(table["TIME"].to_numpy(),
-                                [table[o].to_numpy() for o in outputs], times)
+    at_base = base_values(parameters, outputs, times, jobs)
 
     if method == "oat":
         design = _oat_design(ranges, step)
@@ -363,7 +362,7 @@ def sensitivity(base, vary, method="sobol", samples=None, outputs=None, times=No
     for o, output in enumerate(outputs):
         for t, time in enumerate(times):
             error = grid.at(output, time) if grid is not None else math.nan
-            y0 = float(base_values[o, t])
+            y0 = float(at_base[o, t])
             values = done.values[:, o, t]
 
             def row(key, statistic, value, low, high, effect, note, output=output, time=time,
@@ -392,7 +391,7 @@ def sensitivity(base, vary, method="sobol", samples=None, outputs=None, times=No
     indices.samples = _samples(design, ranges, written, done)
     indices.attrs["grid_errors"] = {(o, t): (grid.at(o, t) if grid is not None else math.nan)
                                     for o in outputs for t in times}
-    indices.attrs["base_values"] = {(o, t): float(base_values[i, j])
+    indices.attrs["base_values"] = {(o, t): float(at_base[i, j])
                                     for i, o in enumerate(outputs) for j, t in enumerate(times)}
     indices.attrs["ranges"] = {r.key: _range_label(r) for r in ranges}
     indices.attrs["units"] = {o: shown_unit(columns.loc[o, "unit"]) for o in outputs}
