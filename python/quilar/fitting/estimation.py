@@ -115,7 +115,16 @@ def _convergence(result, problem, jacobian, x):
     if flat:
         return False, (f"a flat objective: the observations do not change with "
                        f"{', '.join(flat)} (within the field's resolution)")
-    return True, result.message
+    return True, _CONVERGED.get(result.status, result.message)
+
+
+# How least_squares stopped, in the problem's terms.
+_CONVERGED = {
+    1: "the gradient of the sum of squares vanished",
+    2: "the sum of squares stopped falling",
+    3: "the steps fell below the fields' resolution",
+    4: "the sum of squares stopped falling and the steps fell below the fields' resolution",
+}
 
 
 def fit(base, observed, free=None, bounds=None, *, jobs=None, grid_error=True,

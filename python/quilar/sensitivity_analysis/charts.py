@@ -11,6 +11,7 @@ they may be the grid's rather than the parameter's.
 import math
 
 import numpy as np
+from matplotlib.patches import Patch
 
 LOW_COLOR = "#1f77b4"     # the output at LOW
 HIGH_COLOR = "#d62728"    # the output at HIGH
@@ -49,23 +50,24 @@ def tornado(ax, frame, output, time, unit=""):
     order = list(size.sort_values().index)
     y = np.arange(len(order))
     error = frame.attrs.get("grid_errors", {}).get((output, time), math.nan)
+    legend = []
     if math.isfinite(error):
-        ax.axvspan(-100 * abs(error), 100 * abs(error), color=BAND_COLOR, linewidth=0,
-                   label=f"grid's error ±{100 * abs(error):.2g} %")
+        ax.axvspan(-100 * abs(error), 100 * abs(error), color=BAND_COLOR, linewidth=0)
+        legend.append(Patch(color=BAND_COLOR, label=f"grid's error ±{100 * abs(error):.2g} %"))
     for rows, color, label in ((low, LOW_COLOR, "at LOW"), (high, HIGH_COLOR, "at HIGH")):
         values = 100 * rows.loc[order, "value"].to_numpy()
         pale = _inconclusive(rows.loc[order])
-        alphas = [PALE if p else 1.0 for p in pale]
-        bars = ax.barh(y, np.nan_to_num(values), color=color, label=label, height=0.6)
-        for bar, alpha in zip(bars, alphas):
-            bar.set_alpha(alpha)
+        bars = ax.barh(y, np.nan_to_num(values), color=color, height=0.6)
+        for bar, p in zip(bars, pale):
+            bar.set_alpha(PALE if p else 1.0)
+        legend.append(Patch(color=color, label=label))
     ax.axvline(0.0, color="#444444", linewidth=0.8)
     ax.set_yticks(y)
     ranges = frame.attrs.get("ranges", {})
     ax.set_yticklabels([ranges.get(key, key) for key in order])
     ax.set_xlabel(f"change of {output} at {time_label(time)} (%)")
-    ax.set_title(f"One at a time: {output}" + (f" ({unit})" if unit else ""))
-    ax.legend(loc="lower right", fontsize="small")
+    ax.set_title(f"One at a time: {output} at {time_label(time)}")
+    ax.legend(handles=legend, loc="lower right", fontsize="small")
     return ax
 
 
@@ -111,13 +113,15 @@ def sobol_bars(ax, frame, output, time):
     keys = list(total["value"].sort_values(ascending=False).index)
     x = np.arange(len(keys))
     width = 0.38
+    legend = []
     for rows, shift, color, label in ((first, -width / 2, S1_COLOR, "first order S1"),
                                       (total, width / 2, ST_COLOR, "total ST")):
         rows = rows.loc[keys]
         values = rows["value"].to_numpy()
         below = np.clip(values - rows["ci_low"].to_numpy(), 0, None)
         above = np.clip(rows["ci_high"].to_numpy() - values, 0, None)
-        bars = ax.bar(x + shift, np.nan_to_num(values), width, color=color, label=label,
+        legend.append(Patch(color=color, label=label))
+        bars = ax.bar(x + shift, np.nan_to_num(values), width, color=color,
                       yerr=[np.nan_to_num(below), np.nan_to_num(above)], capsize=3,
                       error_kw={"ecolor": "#333333", "linewidth": 0.8})
         for bar, pale in zip(bars, _inconclusive(rows)):
@@ -127,7 +131,7 @@ def sobol_bars(ax, frame, output, time):
     ax.set_xticklabels(keys)
     ax.set_ylabel("share of the variance of " + output)
     ax.set_title(f"Sobol indices: {output} at {time_label(time)}")
-    ax.legend(loc="upper right", fontsize="small")
+    ax.legend(handles=legend, loc="upper right", fontsize="small")
     return ax
 
 

@@ -400,6 +400,7 @@ def sensitivity(base, vary, method="sobol", samples=None, outputs=None, times=No
 
 def _range_label(r):
     unit = shown_unit(PARAMETERS[r.key]["unit"])
+    unit = "" if unit == "-" else unit
     return f"{r.key} {r.low:.4g} to {r.high:.4g}" + (f" {unit}" if unit else "")
 
 

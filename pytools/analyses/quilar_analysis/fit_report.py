@@ -12,6 +12,8 @@ from quilar_report.svg_inline import inline_svg
 
 
 def _g(value, digits=5):
+    if math.isinf(value):
+        return "∞" if value > 0 else "-∞"
     return "" if not math.isfinite(value) else "%.*g" % (digits, value)
 
 
@@ -45,16 +47,27 @@ def _correlation(fit):
     return page.table([""] + keys, rows, numeric_columns=tuple(range(1, len(keys) + 1)))
 
 
+_STATISTICS = [("n", "observations"), ("rmse", "root mean square error"),
+               ("mae", "mean absolute error"), ("bias", "mean of simulated - observed"),
+               ("nse", "Nash-Sutcliffe efficiency"), ("willmott_d", "Willmott's index d"),
+               ("kge", "Kling-Gupta efficiency"), ("r2", "r squared"),
+               ("ratio_pred_obs", "mean simulated / mean observed"),
+               ("ratio_pred_obs_last", "simulated / observed at the last time")]
+
+
 def _statistics(fit):
-    names = ["n", "rmse", "mae", "bias", "nse", "willmott_d", "kge", "r2", "ratio_pred_obs",
-             "ratio_pred_obs_last"]
-    rows = []
-    for column, r in fit.statistics.iterrows():
-        error = r["grid_error"]
-        rows.append([column, r["unit"]] + ["%d" % r["n"]] + [_g(r[n], 4) for n in names[1:]]
-                    + ["" if not math.isfinite(error) else "%+.2g %%" % (100 * error)])
-    return page.table(["column", "unit"] + names + ["grid's error"], rows,
-                      numeric_columns=tuple(range(2, len(names) + 3)))
+    """One row per statistic, one column per observed column (and overall)."""
+    stats = fit.statistics
+    columns = list(stats.index)
+    rows = [["unit", ""] + [stats.loc[c, "unit"] for c in columns]]
+    for name, meaning in _STATISTICS:
+        rows.append([name, meaning] + [("%d" % stats.loc[c, name]) if name == "n"
+                                       else _g(stats.loc[c, name], 4) for c in columns])
+    rows.append(["grid_error", "the grid's estimated error at the optimum"]
+                + ["" if not math.isfinite(stats.loc[c, "grid_error"])
+                   else "%+.2g %%" % (100 * stats.loc[c, "grid_error"]) for c in columns])
+    return page.table(["statistic", ""] + columns, rows,
+                      numeric_columns=tuple(range(2, len(columns) + 2)))
 
 
 def _misfit_note(fit):
