@@ -4,6 +4,7 @@ warnings on standard error, the output folder and its files, written as every
 file of QUILAR is written (whole, or the old one left as it was)."""
 
 import argparse
+import importlib.util
 import os
 import signal
 import sys
@@ -62,9 +63,7 @@ def import_quilar(command_path, program):
                            "QUILAR (scripts/setup.sh python installs what it needs)%s"
                            % (missing, hint), EXIT_FAILED) from None
     for package, debian in (("scipy", "python3-scipy"), ("matplotlib", "python3-matplotlib")):
-        try:
-            __import__(package)
-        except ImportError:
+        if importlib.util.find_spec(package) is None:
             raise CommandError("%s is missing: install Debian's %s (scripts/setup.sh python "
                                "does)%s" % (package, debian, hint), EXIT_FAILED) from None
     return quilar

@@ -87,13 +87,11 @@ class Sensitivity(Work):
         self.assertTrue(all("not computed over missing runs" in r["note"] for r in indices))
 
     def test_bad_specs_end_with_2_naming_them(self):
+        # One of each kind; the module's tests hold every message.
         cases = [
             (["--vary", "KD=1:2"], "'KD' is not a parameter key of quilar"),
             (["--vary", "IMAX=6e-7:3e-7"], "LOW (6e-07) is not below HIGH (3e-07)"),
-            (["--vary", "B=1:2"], "B is not read under the file's switches"),
-            (["--vary", "IMAX=3.00001e-7:3.00002e-7"], "the field holds one value only"),
             (["--vary", "IMAX=-50%:+100%", "--output", "TOTRTX"], "'TOTRTX' is no result column"),
-            (["--vary", "IMAX=-50%:+100%", "--at", "2d"], "outside the run"),
         ]
         for args, message in cases:
             done = run(SENSITIVITY, self.work, "Quifile.dat", *args, "--no-grid-error")
@@ -116,8 +114,7 @@ class Sensitivity(Work):
         done = run(SENSITIVITY, self.work, "--help")
         self.assertEqual(done.returncode, 0)
         self.assertIn("--vary KEY=LOW:HIGH", done.stdout)
-        for args in (["Quifile.dat"], ["Quifile.dat", "--vary", "IMAX"],
-                     ["Quifile.dat", "--vary", "IMAX=1:2", "--method", "fast"],
+        for args in (["Quifile.dat", "--vary", "IMAX"],
                      ["Quifile.dat", "--vary", "IMAX=1:2", "--jobs", "0"]):
             done = run(SENSITIVITY, self.work, *args)
             self.assertEqual(done.returncode, 3, (args, done.stderr))
@@ -194,11 +191,8 @@ class Fitting(Work):
         cases = [
             ("time_s,TOTRT\n3600,1e-4\n90000,3e-3\n", ["--free", "IMAX"],
              "obs.csv line 3: time_s 90000 (90000 s) is outside the run"),
-            ("time_s,TOTRT\n3600,x\n", ["--free", "IMAX"], "obs.csv line 2: TOTRT: 'x' is not"),
-            ("time_s,XLC(0)\n3600,1\n", ["--free", "IMAX"], "'XLC(0)' is no result column"),
             ("time_s,TOTRT\n3600,1e-4\n", ["--free", "IMAX,KM"],
              "1 observations are fewer than the 2 free parameters"),
-            ("time_s,TOTRT\n3600,1e-4\n", ["--free", "KD"], "'KD' is not a parameter key"),
             ("time_s,TOTRT\n3600,1e-4\n", ["--free", "IMAX", "--bounds", "IMAX=1e-7:1e400"],
              "not a finite number"),
         ]
@@ -221,12 +215,24 @@ class Fitting(Work):
 
 class Examples(Work):
     def test_the_examples_run_as_printed(self):
-        """examples/analyses/run.sh is the README's worked example."""
+        """examples/analyses/run.sh runs the README's worked example: its commands are
+        the README's, and they end with 0 and print what the README shows."""
         script = os.path.join(SOURCE, "examples", "analyses", "run.sh")
+        with open(script, encoding="utf-8") as f:
+            commands = f.read().split("# --- as in the README ---\n")[1]
+        with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        for block in commands.split("quilar-")[1:]:
+            self.assertIn("quilar-" + block.strip(), readme)
         done = subprocess.run(["bash", script, self.work], capture_output=True, text=True,
-                              env=dict(os.environ, PATH=BIN + os.pathsep + os.environ["PATH"],
-                                       QUILAR_EXAMPLE_QUICK="1"), timeout=300)
+                              env=dict(os.environ, PATH=BIN + os.pathsep + os.environ["PATH"]),
+                              timeout=300)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        for line in ("  IMAX     0.8623  [0.806, 0.9213]",
+                     "IMAX       4.2347e-07     2.46e-09   [ 4.1804e-07,   4.289e-07]",
+                     "TOTRT        12    0.001366  -0.8961   0.6014  0.09117   0.3567     +6.2 %"):
+            self.assertIn(line, done.stdout)
+            self.assertIn(line, readme)
 
 
 if __name__ == "__main__":

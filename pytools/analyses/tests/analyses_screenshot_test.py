@@ -85,7 +85,7 @@ class PagesInABrowser(unittest.TestCase):
                        "--out", "morris", "--no-grid-error"],
             "fit": [os.path.join(BIN, "quilar-fit"), EXAMPLE, "--observed",
                     os.path.join(SOURCE, "examples", "analyses", "observations.csv"),
-                    "--free", "IMAX", "--out", "fit"],
+                    "--free", "IMAX", "--out", "fit", "--no-grid-error"],
         }
         cls.images = {}
         for name, command in commands.items():
