@@ -320,41 +320,42 @@ FieldText NearestReals(double value, const std::vector<std::string>& texts) {
 // ---------------------------------------------------------------------------
 // Records of a parameter file.
 
-// A record: its first byte and the length of its data (up to its first
-// carriage return or line feed).
+// A record: its first byte, the length of its data (up to its first carriage
+// return or line feed) and its line. The records are found one after another
+// as they are needed, never all held: a file of millions of short lines costs
+// no more memory than its bytes.
 struct Record {
   std::size_t start = 0;
   std::size_t data_length = 0;
+  long line = 0;
 };
-
-std::vector<Record> Records(std::string_view bytes) {
-  std::vector<Record> records;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    const std::size_t lf = bytes.find('\n', start);
-    const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf;
-    records.push_back({start, RecordData(bytes.substr(start, end - start)).size()});
-    start = end + 1;
-  }
-  return records;
-}
 
 std::string_view DataOf(std::string_view bytes, const Record& record) {
   return bytes.substr(record.start, record.data_length);
 }
 
-// Index of the record the program's lookup reads for the key: the first whose
-// key buffer (its first n characters, blanks where it is shorter) equals the
-// key. -1 when there is none.
-long RecordReadFor(std::string_view bytes, const std::vector<Record>& records,
-                   std::string_view key) {
+// Whether the key buffer of a record's data (its first n characters, blanks
+// where it is shorter) equals the key.
+bool KeyBufferIs(std::string_view data, std::string_view key) {
   std::array<char, kLongestKey> buffer{};
-  if (key.empty() || key.size() > buffer.size()) return -1;
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    ReadKeyBuffer(DataOf(bytes, records[i]), key.size(), buffer.data());
-    if (std::string_view(buffer.data(), key.size()) == key) return static_cast<long>(i);
+  if (key.empty() || key.size() > buffer.size()) return false;
+  ReadKeyBuffer(data, key.size(), buffer.data());
+  return std::string_view(buffer.data(), key.size()) == key;
+}
+
+// The record the program's lookup reads for the key: the first whose key
+// buffer equals the key; nothing when there is none.
+std::optional<Record> RecordReadFor(std::string_view bytes, std::string_view key) {
+  long line = 0;
+  for (std::size_t start = 0; start < bytes.size();) {
+    const std::size_t lf = bytes.find('\n', start);
+    const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf;
+    const std::string_view data = RecordData(bytes.substr(start, end - start));
+    ++line;
+    if (KeyBufferIs(data, key)) return Record{start, data.size(), line};
+    start = end + 1;
   }
-  return -1;
+  return std::nullopt;
 }
 
 // The file's line end: that of its first line, or of its only line.
@@ -551,12 +552,9 @@ void SetOne(std::string& bytes, const Setting& given, SettingFit fit, SettingOut
     return;
   }
   const std::size_t width = FieldWidth(parameter->kind);
-  const std::vector<Record> records = Records(bytes);
-  const long index = RecordReadFor(bytes, records, key);
-  if (index >= 0) {
-    const Record& record = records[static_cast<std::size_t>(index)];
-    const std::string_view data = DataOf(bytes, record);
-    const std::string line = std::to_string(index + 1);
+  if (const std::optional<Record> record = RecordReadFor(bytes, key)) {
+    const std::string_view data = DataOf(bytes, *record);
+    const std::string line = std::to_string(record->line);
     if (data.size() > key.size() && data[key.size()] != ' ' && data[key.size()] != '\t') {
       const std::string_view word = LeadingWord(data);
       const std::string owner = FindParameter(word) != nullptr
@@ -566,8 +564,8 @@ void SetOne(std::string& bytes, const Setting& given, SettingFit fit, SettingOut
                         "; put a record of " + key + " before that line";
       return;
     }
-    bytes.replace(record.start, record.data_length, WithField(data, outcome.field.text, width));
-    outcome.line = index + 1;
+    bytes.replace(record->start, record->data_length, WithField(data, outcome.field.text, width));
+    outcome.line = record->line;
     outcome.ok = true;
     return;
   }
@@ -580,12 +578,14 @@ void SetOne(std::string& bytes, const Setting& given, SettingFit fit, SettingOut
   }
   std::string record = key;
   record.resize(kSkippedColumns, ' ');
-  appended += record + outcome.field.text;
+  record += outcome.field.text;
+  appended += record;
   appended += LineEnd(bytes);
-  const std::vector<Record> after = Records(appended);
   for (const ParameterInfo& other : Parameters()) {
     if (other.key == key) continue;
-    if (RecordReadFor(bytes, records, other.key) != RecordReadFor(appended, after, other.key)) {
+    // Every other key finds the record it found before, unless it had none and
+    // finds the new one.
+    if (KeyBufferIs(record, other.key) && !RecordReadFor(bytes, other.key)) {
       outcome.message = key +
                         " has no record, and a new one at the end would also be the "
                         "record quilar reads for " +
@@ -594,8 +594,8 @@ void SetOne(std::string& bytes, const Setting& given, SettingFit fit, SettingOut
       return;
     }
   }
+  outcome.line = static_cast<long>(std::count(appended.begin(), appended.end(), '\n'));
   bytes = std::move(appended);
-  outcome.line = static_cast<long>(after.size());
   outcome.appended = true;
   outcome.ok = true;
 }
@@ -824,8 +824,7 @@ ParameterFileEdit SetParameters(std::string_view bytes, const std::vector<Settin
   if (!all) return edit;
 
   // The proof: the program's own lookup of each key finds a record that reads
-  // back as its value.
-  const std::vector<Record> records = Records(file);
+  // back as its value (of the record, the lookup keeps every field's columns).
   // Default-initialised, so that the read buffer's pages are not all touched.
   const std::unique_ptr<ParameterFile> written(new ParameterFile);
   OpenParameterBytes(*written, file);
@@ -834,9 +833,7 @@ ParameterFileEdit SetParameters(std::string_view bytes, const std::vector<Settin
     LookupTrace trace;
     const bool found = LookupParameter(*written, *FindParameter(settings[i].key), state, &trace) ==
                        LookupStatus::kFound;
-    const std::size_t index = static_cast<std::size_t>(trace.line_number) - 1;
-    if (!found || index >= records.size() ||
-        !ReadsBack(DataOf(file, records[index]), edit.settings[i].written)) {
+    if (!found || trace.line_number < 1 || !ReadsBack(trace.record, edit.settings[i].written)) {
       SettingOutcome& outcome = edit.settings[i];
       outcome.ok = false;
       outcome.message =

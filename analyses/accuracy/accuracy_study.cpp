@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "quilar/parameters.h"
 #include "quilar/run.h"
 #include "quilar/tables.h"
 
@@ -46,11 +47,13 @@ std::string Grouped(double value) {
   return text;
 }
 
-// The runs of one study and the threads that run them.
+// The runs of one study and the threads that run them. The run as given reads
+// the study's records of the user's file; every other run reads a file of its
+// own, made from them when the run can start and let go when it has ended.
 class Scheduler {
  public:
-  Scheduler(Study& study, std::string_view bytes, const StudyOptions& options)
-      : study_(study), bytes_(bytes), options_(options) {
+  Scheduler(Study& study, std::string_view records, const StudyOptions& options)
+      : study_(study), bytes_(records), options_(options) {
     jobs_ = options.jobs > 0 ? options.jobs
                              : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   }
@@ -138,6 +141,7 @@ class Scheduler {
   void Skip(StudyRun& run, std::string why) {
     run.state = RunState::kNotRun;
     run.not_run = std::move(why);
+    std::string().swap(run.file.bytes);
   }
 
   // Whether run i can start now; a run that cannot run at all is marked so.
@@ -240,13 +244,14 @@ class Scheduler {
 
   // Runs study_.runs[i] in this thread, the console going nowhere.
   void ExecuteRun(std::size_t i) {
-    std::string bytes;
+    std::string own;
     std::int32_t layers = 0;
     {
       std::lock_guard<std::mutex> guard(mutex_);
-      bytes = study_.runs[i].file.bytes;
+      own = std::move(study_.runs[i].file.bytes);
       layers = study_.runs[i].layers;
     }
+    const std::string_view bytes = i == 0 ? bytes_ : std::string_view(own);
     RunOptions options;
     options.console = [](std::string_view) {};
     options.result_name = "accuracy.r";  // never written; a blank FILE asks for no name
@@ -260,6 +265,7 @@ class Scheduler {
     const Clock::time_point start = Clock::now();
     RunResult result = RunParameterText(bytes, options, study_.name);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::string().swap(own);
     RunSeries series;
     if (result.outcome == Outcome::kNormalEnd) {
       series = ReadRunSeries(result.table, layers, study_.file.output, study_.file.print_interval,
@@ -301,7 +307,7 @@ class Scheduler {
   }
 
   Study& study_;
-  std::string_view bytes_;
+  std::string_view bytes_;  // the study's records of the user's file
   const StudyOptions& options_;
   int jobs_ = 1;
   int running_ = 0;
@@ -508,14 +514,15 @@ Study StudyAccuracy(std::string_view bytes, const StudyOptions& options, std::st
   Study study;
   study.name = std::string(name);
   study.tolerance = options.tolerance;
-  study.file = ReadFileSettings(bytes);
+  // The one copy of the file for the whole study: what the lookups read of it.
+  const std::string records = LookedUpRecords(bytes);
+  study.file = ReadFileSettings(records);
 
   StudyRun given;
   given.layers = study.file.layers;
   given.ftd = study.file.ftd;
   given.delta = study.file.delta;
   given.file.ok = true;
-  given.file.bytes = std::string(bytes);
   study.runs.push_back(given);
   std::int64_t layers = study.file.layers;
   study.automatic_grids = options.grids == kAutoGrids;
@@ -534,7 +541,7 @@ Study StudyAccuracy(std::string_view bytes, const StudyOptions& options, std::st
     study.runs.push_back(check);
   }
 
-  Scheduler(study, bytes, options).RunAll();
+  Scheduler(study, records, options).RunAll();
 
   const StudyRun& first = study.runs.front();
   study.cancelled = first.state != RunState::kDone || first.outcome == Outcome::kCancelled ||

@@ -52,6 +52,18 @@ struct ParameterFileBytes {
 };
 ParameterFileBytes ReadParameterFileBytes(const std::filesystem::path& path);
 
+// The parameter file as the run's lookups read it: each record that the lookup
+// of a key finds first cut to what the lookup keeps of it (its first 256
+// characters, up to a carriage return), every other record left empty, each
+// ended by a line feed. A run of it, its lookups and the writer's edits give
+// the values, lines and messages they give for the whole file, however long
+// its records are: what a tool keeps that runs one file many times.
+std::string LookedUpRecords(std::string_view bytes);
+
+// The same for the parameter file at `path`, opened as ReadParameterFileBytes
+// opens it and read through a fixed buffer, never whole.
+ParameterFileBytes ReadLookedUpRecords(const std::filesystem::path& path);
+
 // A value field as the run's reader reads it, given as it stands from column
 // 10 (columns 1 to 9 are never read for a value): the value by kind (0 for an
 // empty numeric field; a text filled up with blanks to its 12 characters), or

@@ -96,13 +96,17 @@ def test_ctrl_c_stops_the_study_with_keyboard_interrupt():
     assert quilar.accuracy(EXAMPLE, tolerance=0.5, grids=2).estimate.within_tolerance
 
 
-# A study of a large file under a limit on the address space, in a process of
-# its own: what runs out of memory, in a thread of the study or the caller's,
-# raises MemoryError, and the interpreter goes on.
+# A study whose run as given records a table of hundreds of megabytes (a print
+# time at every pass for 1000 days) under a limit on the address space, in a
+# process of its own: what runs out of memory, in a thread of the study or the
+# caller's, raises MemoryError, and the interpreter goes on.
 OUT_OF_MEMORY = """
-import resource, sys
+import re, resource, sys
 import quilar
-p = quilar.Parameters(text=open(sys.argv[1], "rb").read() + b"* " + b"x" * (20 << 20) + b"\\n")
+text = open(sys.argv[1], "rb").read()
+text = re.sub(rb"(?m)^PRDELH .*$", b"PRDELH   .02", text)
+text = re.sub(rb"(?m)^FINTIM .*$", b"FINTIM   1000.0", text)
+p = quilar.Parameters(text=text)
 size = next(int(line.split()[1]) for line in open("/proc/self/status")
             if line.startswith("VmSize")) * 1024
 resource.setrlimit(resource.RLIMIT_AS, (size + (int(sys.argv[2]) << 20),) * 2)

@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -419,6 +421,65 @@ TEST_F(ReplaceFile, CheckKnowsTheStickyFolder) {
   EXPECT_EQ(EPERM, replaced.error);
   EXPECT_EQ("old", Slurp(path));
   EXPECT_EQ((std::vector<std::string>{"shared", "shared/theirs.out"}), Entries());
+}
+
+// Sets or clears an attribute flag of a file or folder (FS_IMMUTABLE_FL,
+// FS_APPEND_FL, as chattr does); false where the file system or the user
+// cannot.
+bool SetFlag(const fs::path& path, int flag, bool on) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | flag : flags & ~flag;
+  done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  close(fd);
+  return done;
+}
+
+// An immutable or append-only file cannot be renamed over, nor a name moved
+// out of an append-only folder, nor anything made in an immutable one: the
+// look before the work says so, and the replacement fails the same way
+// before it makes anything (a temporary file in an append-only folder could
+// not be removed again).
+TEST_F(ReplaceFile, CheckAndReplacementKnowTheFlagsThatForbidTheRename) {
+  const struct {
+    const char* what;
+    const char* flagged;  // relative to the case's folder; "." for the folder itself
+    int flag;
+    const char* target;
+    const char* operation;
+    int error;
+  } cases[] = {
+      {"immutable file", "r.out", FS_IMMUTABLE_FL, "r.out", "rename", EPERM},
+      {"append-only file", "r.out", FS_APPEND_FL, "r.out", "rename", EPERM},
+      {"a link to an immutable file", "r.out", FS_IMMUTABLE_FL, "link", "rename", EPERM},
+      {"a file in an append-only folder", ".", FS_APPEND_FL, "r.out", "rename", EPERM},
+      {"a new file in an append-only folder", ".", FS_APPEND_FL, "new.out", "rename", EPERM},
+      {"a file in an immutable folder", ".", FS_IMMUTABLE_FL, "r.out", "create", EPERM},
+  };
+  for (const auto& c : cases) {
+    const fs::path sub = folder / c.what;
+    fs::create_directory(sub);
+    Put(sub / "r.out", "old");
+    fs::create_symlink("r.out", sub / "link");
+    const std::vector<std::string> before = Entries();
+    const fs::path flagged = sub / c.flagged;
+    if (!SetFlag(flagged, c.flag, true)) {
+      GTEST_SKIP() << "this file system or user cannot set the flags of " << c.what;
+    }
+    const std::string path = sub / c.target;
+    const ReplaceOutcome checked = CheckReplaceable(path);
+    const ReplaceOutcome replaced = Replace(path, "new");
+    EXPECT_TRUE(SetFlag(flagged, c.flag, false));
+    for (const ReplaceOutcome& outcome : {checked, replaced}) {
+      EXPECT_FALSE(outcome.ok) << c.what;
+      EXPECT_STREQ(c.operation, outcome.operation) << c.what;
+      EXPECT_EQ(c.error, outcome.error) << c.what << ": " << std::strerror(outcome.error);
+    }
+    EXPECT_EQ("old", Slurp(sub / "r.out")) << c.what;
+    EXPECT_EQ(before, Entries()) << c.what;
+  }
 }
 
 }  // namespace

@@ -56,8 +56,11 @@ struct StudyRun {
   std::int32_t layers = 0;
   double ftd = 0.0;
   double delta = 0.0;
-  StudyFile file;  // the parameter file of the run (for a grid other than the user's,
-                   // an FTD or DELTA run: with the changed value as written)
+  // The parameter file of the run: for a grid other than the user's, an FTD or
+  // DELTA run, the study's records of the user's file (LookedUpRecords) with the
+  // changed value as written; its bytes are held from the run's start to its
+  // end only (the run as given reads the study's records themselves).
+  StudyFile file;
 
   RunState state = RunState::kWaiting;
   std::string not_run;  // why it was not run (kNotRun, kNotNeeded)

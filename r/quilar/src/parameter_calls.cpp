@@ -2,6 +2,7 @@
 // file's bytes, one value set by the library's exact writer (or the writer's
 // refusal with the nearest values that fit, or the nearest written in its
 // place), and the file written to disk as a whole.
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -89,7 +90,6 @@ double NumberOf(const quilar::Setting& setting) {
                                                      : setting.real;
 }
 
-
 }  // namespace
 
 extern "C" SEXP quilar_lookups_(SEXP bytes) {
@@ -158,6 +158,19 @@ extern "C" SEXP quilar_set_(SEXP bytes, SEXP key_sexp, SEXP value, SEXP nearest_
       Rcpp::Named("nearest") = written.has_value() && edit.ok,
       Rcpp::Named("written") = number(written.has_value(), written.value_or(0.0)),
       Rcpp::Named("written_text") = quilar_r::StringOrNa(edit.ok, outcome.field.text));
+  END_RCPP
+}
+
+// The bytes of the parameter file at `path`, opened as the run opens it (only
+// a regular file; a FIFO is never waited for), or why it cannot be read.
+extern "C" SEXP quilar_read_parameters_(SEXP path_sexp) {
+  BEGIN_RCPP
+  const std::string path = quilar_r::StringArgument(path_sexp, "path");
+  const quilar::ParameterFileBytes read = quilar::ReadParameterFileBytes(path);
+  if (read.ok) return quilar_r::RawOf(read.bytes);
+  if (read.error == ENOENT) return Rcpp::wrap("no such file");
+  if (read.error == EISDIR) return Rcpp::wrap("not a regular file (a folder)");
+  return Rcpp::wrap(read.reason);
   END_RCPP
 }
 
