@@ -213,6 +213,27 @@ class Fitting(Work):
             self.assertEqual(done.returncode, 3, (args, done.stderr))
 
 
+@unittest.skipUnless(os.environ.get("QUILAR_CMAKE"), "QUILAR_CMAKE names no cmake")
+class Installed(Work):
+    def test_the_installed_commands_find_the_installed_module(self):
+        prefix = self.path("prefix")
+        subprocess.run([os.environ["QUILAR_CMAKE"], "--install", os.path.join(BIN, ".."),
+                        "--prefix", prefix], check=True, stdout=subprocess.DEVNULL)
+        done = run(os.path.join(prefix, "bin", "quilar-sensitivity"), self.work, "Quifile.dat",
+                   "--vary", "IMAX=-50%:+100%", "--method", "oat", "--no-grid-error")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertTrue(self.module_of(prefix).startswith(prefix), self.module_of(prefix))
+
+    def module_of(self, prefix):
+        """Where the installed command's Python takes the module from."""
+        script = ("import quilar_analysis.command as c;"
+                  "print(c.import_quilar(%r, 'quilar-fit').__file__)"
+                  % os.path.join(prefix, "bin", "quilar-fit"))
+        return subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                              env=dict(os.environ, PYTHONPATH=os.path.join(
+                                  prefix, "lib", "quilar", "python"))).stdout
+
+
 class Examples(Work):
     def test_the_examples_run_as_printed(self):
         """examples/analyses/run.sh runs the README's worked example: its commands are

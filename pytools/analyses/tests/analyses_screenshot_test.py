@@ -25,47 +25,13 @@ sys.path.insert(0, os.path.join(BIN, "..", "python"))
 from quilar.fitting import charts as fit_charts  # noqa: E402
 from quilar.sensitivity_analysis import charts as study_charts  # noqa: E402
 
+# The report's tests' browser and colour spans.
+sys.path.insert(0, os.path.join(SOURCE, "pytools", "report", "tests"))
+from browser_screenshot import color_spans, screenshot  # noqa: E402
+
 WINDOW = (1200, 2600)
-TOLERANCE = 10
 LEGEND_WIDTH = 60
 CHART_WIDTH = 250
-
-
-def hex_rgb(color):
-    return tuple(int(color[i:i + 2], 16) for i in (1, 3, 5))
-
-
-def color_spans(image, colors):
-    wanted = [(color, hex_rgb(color)) for color in colors]
-    spans = {color: [0, image.size[0], -1] for color in colors}
-    width = image.size[0]
-    for position, pixel in enumerate(image.getdata()):
-        if pixel == (255, 255, 255):
-            continue
-        for color, rgb in wanted:
-            if all(abs(pixel[i] - rgb[i]) <= TOLERANCE for i in range(3)):
-                span = spans[color]
-                x = position % width
-                span[0] += 1
-                span[1] = min(span[1], x)
-                span[2] = max(span[2], x)
-    return spans
-
-
-def screenshot(page, png, home):
-    chromium = shutil.which("chromium")
-    if chromium is None:
-        raise RuntimeError("chromium is missing: scripts/setup.sh installs it")
-    flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             "--user-data-dir=" + os.path.join(home, "profile")]
-    if os.geteuid() == 0:
-        flags.append("--no-sandbox")
-    environment = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home, XDG_CACHE_HOME=home)
-    subprocess.run([chromium] + flags + ["--window-size=%d,%d" % WINDOW, "--screenshot=" + png,
-                                         "file://" + page],
-                   env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   timeout=120, check=True)
 
 
 class PagesInABrowser(unittest.TestCase):
@@ -92,7 +58,7 @@ class PagesInABrowser(unittest.TestCase):
             subprocess.run(command, cwd=work, check=True, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL)
             png = os.path.join(work, name + ".png")
-            screenshot(os.path.join(work, name, "report.html"), png, work)
+            screenshot(os.path.join(work, name, "report.html"), png, work, WINDOW)
             if KEEP:
                 shutil.copyfile(png, os.path.join(KEEP, "analyses_%s.png" % name))
             with Image.open(png) as image:
