@@ -35,14 +35,14 @@ CheckSummary Summary(const std::string& name, const check::Check& c, const Check
   out.words = c.words;
   out.where = c.where;
   out.derived = c.derived;
-  out.B = c.state.B;
-  out.DE = c.state.DE;
-  out.INC = c.state.INC;
-  out.SWC = c.state.SWC;
+  out.B = c.state.parameters.B;
+  out.DE = c.state.parameters.DE;
+  out.INC = c.state.parameters.INC;
+  out.SWC = c.state.parameters.SWC;
   for (const check::LookupRecord& r : c.trace.records()) out.parameters.push_back(Parameter(r));
   for (const check::Warning& w : c.warnings) out.warnings.push_back({w.line, w.text});
   out.more_warnings = c.more_warnings;
-  out.conventions = check::ConventionLines(c.state, c.derived);
+  out.conventions = check::ConventionLines(c.state.parameters, c.derived);
   if (options.report) out.report = check::ReportText(name, c);
   return out;
 }

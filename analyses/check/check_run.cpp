@@ -26,13 +26,14 @@ std::string StartUpWhere(const RunEnd& end) {
     if (end.line > 0) where += ", line " + std::to_string(end.line);
     return where;
   }
-  if (end.message == kCannotOpenText) {
+  if (end.message == kStopTexts.cannot_open) {
     return "when the parameter file is opened, before anything is printed";
   }
   return "after the intake, before the grid";
 }
 
-void TakeEnd(const RunEnd& end, const std::string& where, Check& c) {
+// The check's outcome and words for a run that would end early.
+void SetOutcomeFromEnd(const RunEnd& end, const std::string& where, Check& c) {
   c.outcome = end.outcome == quilar::Outcome::kErrorStop ? Outcome::kStops : Outcome::kFails;
   c.words = end.outcome == quilar::Outcome::kErrorStop ? end.message : "quilar: " + end.message;
   c.where = where;
@@ -45,7 +46,7 @@ void CheckSource(const char* path, const std::string_view* bytes, Follow follow,
   const std::optional<RunEnd> start = StartUp(run, path, bytes, &c.trace);
   c.opened = run.parameters.open;
   if (start) {
-    TakeEnd(*start, StartUpWhere(*start), c);
+    SetOutcomeFromEnd(*start, StartUpWhere(*start), c);
     c.derived = start->phase > Phase::kDerivation;
     c.grid_built = start->phase > Phase::kGrid;
   } else {
@@ -57,9 +58,9 @@ void CheckSource(const char* path, const std::string_view* bytes, Follow follow,
     c.loop = FollowStepLoop(run, c.max_layer_passes);
     if (c.loop.end == LoopForecast::End::kFault || c.loop.end == LoopForecast::End::kRunFailure) {
       const RunEnd& end = c.loop.run_end;
-      TakeEnd(end,
-              std::string("in ") + PhaseText(end.phase) + " of pass " + std::to_string(end.pass),
-              c);
+      SetOutcomeFromEnd(
+          end, std::string("in ") + PhaseText(end.phase) + " of pass " + std::to_string(end.pass),
+          c);
     } else if (c.loop.counter_would_overflow) {
       // The checker's own estimate of the rest of the run decides its outcome.
       c.outcome = Outcome::kFails;
@@ -69,7 +70,7 @@ void CheckSource(const char* path, const std::string_view* bytes, Follow follow,
   }
   if (c.opened) {
     c.trace.Complete(run.parameters);
-    CollectWarnings(run.parameters, c.trace, c.state, c.warnings, c.more_warnings);
+    CollectWarnings(run.parameters, c.trace, c.state.parameters, c.warnings, c.more_warnings);
   }
   CloseParameterFile(run.parameters);
 }

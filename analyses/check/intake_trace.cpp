@@ -5,7 +5,7 @@
 namespace quilar::check {
 namespace {
 
-void TakeValue(const ParameterInfo& p, const ModelState& state, LookupRecord& record) {
+void TakeValue(const ParameterInfo& p, const ModelParameters& state, LookupRecord& record) {
   switch (p.kind) {
     case ParameterKind::kText:
       record.text = state.*p.text;
@@ -20,7 +20,7 @@ void TakeValue(const ParameterInfo& p, const ModelState& state, LookupRecord& re
 }
 
 LookupRecord Record(const ParameterInfo& p, Fate fate, LookupStatus status,
-                    const LookupTrace& trace, const ModelState& state) {
+                    const LookupTrace& trace, const ModelParameters& state) {
   LookupRecord record;
   record.parameter = &p;
   record.fate = fate;
@@ -33,7 +33,7 @@ LookupRecord Record(const ParameterInfo& p, Fate fate, LookupStatus status,
 }
 
 // A lookup the run does not reach, with the program's own lookup function.
-LookupRecord LookUpAhead(ParameterFile& file, const ParameterInfo& p, ModelState& scratch) {
+LookupRecord LookUpAhead(ParameterFile& file, const ParameterInfo& p, ModelParameters& scratch) {
   LookupTrace trace;
   const LookupStatus status = LookupParameter(file, p, scratch, &trace);
   return Record(p, Fate::kNotReached, status, trace, scratch);
@@ -49,7 +49,7 @@ void IntakeTrace::OnLookup(const ParameterInfo& parameter, LookupStatus status,
 void IntakeTrace::Complete(ParameterFile& file) {
   // A key with a place in the intake that the observer never saw was not
   // reached: the run ended before it.
-  ModelState scratch = state_;
+  ModelParameters scratch = state_;
   records_.clear();
   for (const ParameterInfo& p : Parameters()) {
     if (const LookupRecord* seen = Seen(p)) {

@@ -33,7 +33,7 @@ struct LookupRecord {
 
 class IntakeTrace : public IntakeObserver {
  public:
-  explicit IntakeTrace(const ModelState& state) : state_(state) {}
+  explicit IntakeTrace(const ModelParameters& state) : state_(state) {}
 
   void OnLookup(const ParameterInfo& parameter, LookupStatus status,
                 const LookupTrace& trace) override;
@@ -50,7 +50,7 @@ class IntakeTrace : public IntakeObserver {
   const LookupRecord* Seen(const ParameterInfo& parameter) const;
 
  private:
-  const ModelState& state_;
+  const ModelParameters& state_;  // the run's parameters as the intake fills them
   std::vector<LookupRecord> seen_;
   std::vector<LookupRecord> records_;
 };

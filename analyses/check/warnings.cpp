@@ -81,7 +81,8 @@ std::string WhereKeyReads(const LookupRecord& r) {
 
 class Collector {
  public:
-  Collector(const IntakeTrace& trace, const ModelState& state) : trace_(trace), state_(state) {}
+  Collector(const IntakeTrace& trace, const ModelParameters& parameters)
+      : trace_(trace), parameters_(parameters) {}
 
   void Add(long line, std::string text) {
     if (warnings_.size() < kMaxWarnings) {
@@ -147,8 +148,9 @@ class Collector {
   // they run up to column 9 the value has begun too early and lost them.
   void SkippedColumnTraps(const LookupRecord& r, std::string_view word) {
     const std::string_view data = r.record;
-    if (word.size() >= kSkippedColumns) return;
-    const std::string_view skipped = RecordColumns(data, word.size() + 1, kSkippedColumns);
+    if (word.size() >= static_cast<std::size_t>(kLastSkippedColumn)) return;
+    const std::string_view skipped =
+        RecordColumns(data, word.size() + 1, static_cast<std::size_t>(kLastSkippedColumn));
     const std::size_t first = skipped.find_first_not_of(' ');
     if (first != std::string_view::npos) {
       const std::size_t last = skipped.find_last_not_of(' ');
@@ -159,7 +161,9 @@ class Collector {
                       : "columns " + std::to_string(from) + "-" + std::to_string(to) + " hold ") +
           QuotedText(skipped.substr(first, last - first + 1)) +
           ", never read (columns 1 to 9 are skipped)";
-      if (to == kSkippedColumns && data.size() > kSkippedColumns && data[kSkippedColumns] != ' ') {
+      if (to == static_cast<std::size_t>(kLastSkippedColumn) &&
+          data.size() > static_cast<std::size_t>(kLastSkippedColumn) &&
+          data[static_cast<std::size_t>(kLastSkippedColumn)] != ' ') {
         text += ": the value starts in column " + std::to_string(from) +
                 " instead of 10 and loses its first characters";
       }
@@ -221,10 +225,10 @@ class Collector {
     const std::string key = exact->key;
     if (r.fate == Fate::kNotLookedUp) {
       const bool b = key == "B";
-      Add(line,
-          "this " + key + " record is never read: " + key + " is looked up only when " +
-              (b ? "SWE is 2 (" + BufferPowerRule(state_) : "SWF is 0 (" + DiffusionRule(state_)) +
-              ")");
+      Add(line, "this " + key + " record is never read: " + key + " is looked up only when " +
+                    (b ? "SWE is 2 (" + BufferPowerRule(parameters_)
+                       : "SWF is 0 (" + DiffusionRule(parameters_)) +
+                    ")");
     } else if (r.line != line) {
       Add(line, "this " + key + " record is never read: " + key + " takes line " +
                     std::to_string(r.line) + ", the first record that begins with " + key);
@@ -248,16 +252,17 @@ class Collector {
 
  private:
   const IntakeTrace& trace_;
-  const ModelState& state_;
+  const ModelParameters& parameters_;
   std::vector<Warning> warnings_;
   std::size_t more_ = 0;
 };
 
 }  // namespace
 
-bool CollectWarnings(ParameterFile& file, const IntakeTrace& trace, const ModelState& state,
-                     std::vector<Warning>& warnings, std::size_t& more) {
-  Collector collector(trace, state);
+bool CollectWarnings(ParameterFile& file, const IntakeTrace& trace,
+                     const ModelParameters& parameters, std::vector<Warning>& warnings,
+                     std::size_t& more) {
+  Collector collector(trace, parameters);
   for (const LookupRecord& r : trace.records()) {
     if (r.matched()) collector.AnswerTraps(r);
   }

@@ -33,7 +33,8 @@ inline constexpr std::size_t kMaxWarnings = 1000;
 // The warnings by line, at most kMaxWarnings of them (those of the records that
 // answer a key first); `more` counts the rest. Returns false when the file
 // cannot be read again.
-bool CollectWarnings(ParameterFile& file, const IntakeTrace& trace, const ModelState& state,
-                     std::vector<Warning>& warnings, std::size_t& more);
+bool CollectWarnings(ParameterFile& file, const IntakeTrace& trace,
+                     const ModelParameters& parameters, std::vector<Warning>& warnings,
+                     std::size_t& more);
 
 }  // namespace quilar::check
