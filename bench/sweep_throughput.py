@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The throughput and memory of quilar-sweep on short runs: one-day runs of
-the example, a row per KM value, every scalar column kept (the default).
+the example, IMAX and KM varied from row to row, every scalar column kept (the
+default).
 
   - ROWS rows with --jobs 1 and on every core, each sweep into a fresh folder,
     against the single-run rate: one quilar process of the example after the
@@ -36,9 +37,13 @@ def measured(measure, folder, program, *arguments):
 
 
 def table(work, rows):
-    path = os.path.join(work, "km-%d.csv" % rows)
+    """Row i: IMAX from 1.00e-7 to 9.99e-7 and KM from 0.0100 to 0.0299, texts
+    that their fields hold as they are."""
+    path = os.path.join(work, "rows-%d.csv" % rows)
     with open(path, "w") as f:
-        f.write("KM\n" + "".join("%.7f\n" % (1e-4 + 1e-7 * i) for i in range(rows)))
+        f.write("IMAX,KM\n" + "".join("%.2fe-7,%.4f\n" % (1.0 + (i % 900) * 0.01,
+                                                           0.01 + (i // 900 % 200) * 0.0001)
+                                       for i in range(rows)))
     return path
 
 
