@@ -92,191 +92,239 @@ void ShowWarnings(const RunsOutcome& runs, std::int64_t rows, const std::string&
   }
 }
 
-int Sweep(const SweepOptions& options, const std::vector<std::string>& command_line) {
-  std::string message;
-  std::optional<SweepInputs> inputs = ReadInputs(options, command_line, message);
-  if (!inputs) return Fail(kExitSetUp, message);
-  const SweepTable& table = inputs->table;
-  const std::int64_t rows = static_cast<std::int64_t>(table.rows.size());
-  const StoreIdentity& identity = inputs->identity;
-  const bool task = options.task != 0;
-  const std::string program = ProgramPath();
-  if (options.emit != Emit::kNone) {
-    if (std::optional<std::string> problem = CheckEmitted(options, program)) {
-      return Fail(kExitSetUp, *problem);
+// What a sweep has run, and how its runs ended.
+struct Ending {
+  std::int64_t failed = 0;
+  std::int64_t unfinished = 0;
+  std::int64_t warned = 0;
+};
+
+// One invocation of quilar-sweep, step by step: its rows planned, its folder
+// opened, its runs made, its store merged and its summary written. Each step
+// gives an exit status, 0 to go on.
+class SweepCommand {
+ public:
+  SweepCommand(const SweepOptions& options, const std::vector<std::string>& command_line)
+      : options_(options), command_line_(command_line), task_(options.task != 0) {}
+
+  int Run() {
+    if (const int status = Plan(); status != 0) return status;
+    if (const int status = OpenFolder(); status != 0) return status;
+    if (options_.emit != Emit::kNone) return Emit();
+    if (const int status = RunWaiting(); status != 0) return status;
+    if (task_) return TaskEnd();
+    Ending ending;
+    if (const int status = Collect(ending); status != 0) return status;
+    return End(ending);
+  }
+
+ private:
+  // The rows of this sweep, the table's or the task's chunk of them, every one
+  // checked before anything is written or run.
+  int Plan() {
+    std::string message;
+    inputs_ = ReadInputs(options_, command_line_, message);
+    if (!inputs_) return Fail(kExitSetUp, message);
+    rows_ = static_cast<std::int64_t>(inputs_->table.rows.size());
+    program_ = ProgramPath();
+    if (options_.emit != Emit::kNone) {
+      if (std::optional<std::string> problem = CheckEmitted(options_, program_)) {
+        return Fail(kExitSetUp, *problem);
+      }
     }
+    range_ = task_ ? TaskRows(rows_, options_.task, options_.task_count) : RowRange{1, rows_};
+    plan_ = PlanRows(inputs_->base, inputs_->table, RowsFrom(range_.first, range_.last), options_);
+    if (!plan_->refusals.empty()) return Refuse(plan_->refusals);
+    layout_ = LayoutOf(plan_->plan, inputs_->table, options_);
+    swept_.emplace(inputs_->table);
+    fast_summary_.emplace(inputs_->table, TotrtOutput(), options_.result_files);
+    if (options_.result_files) {
+      std::vector<std::string> refusals;
+      result_names_ = ResultNames(*plan_, inputs_->table, refusals);
+      if (!refusals.empty()) return Refuse(refusals);
+    }
+    return 0;
   }
 
-  // The rows of this sweep: the table's, or the task's chunk of them; every
-  // one checked before anything is written or run.
-  const RowRange range =
-      task ? TaskRows(rows, options.task, options.task_count) : RowRange{1, rows};
-  std::optional<SweepPlan> whole_plan =
-      PlanRows(inputs->base, table, RowsFrom(range.first, range.last), options);
-  if (!whole_plan->refusals.empty()) return Refuse(whole_plan->refusals);
-  StoreLayout layout = LayoutOf(whole_plan->plan, table, options);
-  std::vector<std::string> result_names;
-  if (options.result_files) {
-    std::vector<std::string> refusals;
-    result_names = ResultNames(*whole_plan, table, refusals);
-    if (!refusals.empty()) return Refuse(refusals);
+  // The folder, its lock, and what its stores hold finished.
+  int OpenFolder() {
+    std::string message;
+    outdir_ = Folder::Open(options_.outdir, true, message);
+    if (!outdir_) return Fail(kExitSetUp, message);
+    if (std::optional<std::string> link = PlantedLink(*outdir_)) return Fail(kExitSetUp, *link);
+    if (!lock_.Take(*outdir_, task_ ? LockUse::kShared : LockUse::kAlone, message)) {
+      return Fail(kExitSetUp, message);
+    }
+    if (!OpenParts(message)) return Fail(kExitSetUp, message);
+    std::vector<std::string> notes;
+    if (!task_ && !RemoveTemporaries(*outdir_, Parts(), notes, message)) {
+      return Fail(kExitNotWritten, message);
+    }
+    if (!FindStores(*outdir_, Parts(), layout_, inputs_->identity, rows_, !task_, sources_, notes,
+                    message)) {
+      return Fail(kExitSetUp, message);
+    }
+    for (const std::string& note : notes) Warn(note);
+    return 0;
   }
 
-  std::optional<Folder> outdir = Folder::Open(options.outdir, true, message);
-  if (!outdir) return Fail(kExitSetUp, message);
-  if (std::optional<std::string> link = PlantedLink(*outdir)) return Fail(kExitSetUp, *link);
-  SweepLock lock;
-  if (!lock.Take(*outdir, task ? LockUse::kShared : LockUse::kAlone, message)) {
-    return Fail(kExitSetUp, message);
+  bool OpenParts(std::string& message) {
+    if (parts_ || outdir_->Kind(kPartsFolder) == EntryKind::kMissing) return true;
+    parts_ = outdir_->Child(kPartsFolder, false, message);
+    return parts_.has_value();
   }
-  std::optional<Folder> parts;
-  if (outdir->Kind(kPartsFolder) != EntryKind::kMissing) {
-    parts = outdir->Child(kPartsFolder, false, message);
-    if (!parts) return Fail(kExitSetUp, message);
-  }
-  std::vector<std::string> notes;
-  if (!task && !RemoveTemporaries(*outdir, parts ? &*parts : nullptr, notes, message)) {
-    return Fail(kExitNotWritten, message);
-  }
-  StoreSources sources;
-  if (!FindStores(*outdir, parts ? &*parts : nullptr, layout, identity, rows, !task, sources, notes,
-                  message)) {
-    return Fail(kExitSetUp, message);
-  }
-  for (const std::string& note : notes) Warn(note);
 
-  if (options.emit != Emit::kNone) {
-    const std::optional<std::string> told = WriteEmitted(*outdir, options, program, rows, message);
+  const Folder* Parts() const { return parts_ ? &*parts_ : nullptr; }
+
+  int Emit() {
+    std::string message;
+    const std::optional<std::string> told =
+        WriteEmitted(*outdir_, options_, program_, rows_, message);
     if (!told) return Fail(kExitNotWritten, message);
     std::fputs(told->c_str(), stdout);
     return 0;
   }
 
-  // What is left to run: the rows that no store holds finished.
-  std::vector<std::int64_t> waiting;
-  for (std::int64_t row = range.first; row <= range.last; ++row) {
-    if (sources.source[static_cast<std::size_t>(row - 1)] < 0) waiting.push_back(row);
-  }
-  const bool all_waiting =
-      static_cast<std::int64_t>(waiting.size()) == range.last - range.first + 1;
-  std::vector<std::string> waiting_names;
-  std::optional<SweepPlan> resumed;
-  if (!all_waiting && !waiting.empty()) {
-    if (options.result_files) {
-      for (const std::int64_t row : waiting) {
-        waiting_names.push_back(result_names[static_cast<std::size_t>(row - range.first)]);
+  // The rows that no store holds finished, run into parts of the store (or
+  // straight into sweep.nc and the summary, when they are every row).
+  int RunWaiting() {
+    std::vector<std::int64_t> waiting;
+    for (std::int64_t row = range_.first; row <= range_.last; ++row) {
+      if (sources_.source[static_cast<std::size_t>(row - 1)] < 0) waiting.push_back(row);
+    }
+    const std::int64_t shown = range_.last - range_.first + 1;
+    const bool all_waiting = static_cast<std::int64_t>(waiting.size()) == shown;
+    if (!all_waiting) {
+      std::printf("%lld of %lld runs had finished; %lld left to run\n",
+                  static_cast<long long>(shown - static_cast<std::int64_t>(waiting.size())),
+                  static_cast<long long>(shown), static_cast<long long>(waiting.size()));
+      std::fflush(stdout);
+    }
+    if (waiting.empty()) return 0;
+    std::vector<std::string> waiting_names;
+    if (!all_waiting) {
+      // Only the rows waiting are planned again, to be run.
+      if (options_.result_files) {
+        for (const std::int64_t row : waiting) {
+          waiting_names.push_back(result_names_[static_cast<std::size_t>(row - range_.first)]);
+        }
       }
+      plan_ = PlanRows(inputs_->base, inputs_->table, waiting, options_);
+      if (!plan_->refusals.empty()) return Refuse(plan_->refusals);
     }
-    resumed = PlanRows(inputs->base, table, waiting, options);
-    if (!resumed->refusals.empty()) return Refuse(resumed->refusals);
-  }
-  const SweepPlan* plan = all_waiting ? &*whole_plan : resumed ? &*resumed : nullptr;
-  if (!all_waiting) {
-    const std::int64_t shown = range.last - range.first + 1;
-    std::printf("%lld of %lld runs had finished; %lld left to run\n",
-                static_cast<long long>(shown - static_cast<std::int64_t>(waiting.size())),
-                static_cast<long long>(shown), static_cast<long long>(waiting.size()));
-    std::fflush(stdout);
-  }
-  // Every row's result file's name, by the table's row, for the summary.
-  std::vector<std::string> names_by_row;
-  if (options.result_files && !task) names_by_row = result_names;
-
-  const SweptValues swept(table);
-  const bool whole = !task && all_waiting && sources.files.empty();
-  const std::optional<std::size_t> totrt = [&]() -> std::optional<std::size_t> {
-    for (std::size_t k = 0; k < layout.outputs.size(); ++k) {
-      if (layout.outputs[k].variable == "TOTRT") return k;
-    }
-    return std::nullopt;
-  }();
-  SummaryWriter fast_summary(table, totrt, options.result_files);
-  RunsOutcome runs;
-  if (plan != nullptr) {
-    if (whole && !fast_summary.Begin(*outdir, message)) return Fail(kExitNotWritten, message);
+    whole_ = !task_ && all_waiting && sources_.files.empty();
+    std::string message;
+    if (whole_ && !fast_summary_->Begin(*outdir_, message)) return Fail(kExitNotWritten, message);
     RunsInput in;
-    in.plan = plan;
-    in.options = &options;
-    in.outdir = &*outdir;
-    in.layout = &layout;
-    in.identity = &identity;
-    in.swept = &swept;
-    in.table_rows = rows;
-    in.whole = whole;
-    in.summary = whole ? &fast_summary : nullptr;
+    in.plan = &*plan_;
+    in.options = &options_;
+    in.outdir = &*outdir_;
+    in.layout = &layout_;
+    in.identity = &inputs_->identity;
+    in.swept = &*swept_;
+    in.table_rows = rows_;
+    in.whole = whole_;
+    in.summary = whole_ ? &*fast_summary_ : nullptr;
     in.result_names =
-        options.result_files ? (all_waiting ? &result_names : &waiting_names) : nullptr;
-    in.shown_rows = range.last - range.first + 1;
-    in.finished_before = in.shown_rows - static_cast<std::int64_t>(waiting.size());
-    in.failed_before = sources.failed;
-    if (resumed) whole_plan.reset();  // its rows are planned again: only those waiting
-    runs = RunRows(in);
-    ShowWarnings(runs, static_cast<std::int64_t>(plan->rows.size()), outdir->Shown(kSummaryFile));
-    if (!runs.written) return Fail(kExitNotWritten, runs.message);
-  }
-
-  if (task) {
-    std::printf("task %u/%u: rows %lld to %lld: %lld runs made, %lld failed%s\n", options.task,
-                options.task_count, static_cast<long long>(range.first),
-                static_cast<long long>(range.last), static_cast<long long>(runs.finished),
-                static_cast<long long>(runs.failed), runs.stopped ? "; stopped" : "");
-    if (runs.stopped) return kExitInterrupted;
-    if (runs.failed > 0) return kExitRunFailed;
-    if (options.strict && runs.warned > 0) return kExitRunFailed;
+        options_.result_files ? (all_waiting ? &result_names_ : &waiting_names) : nullptr;
+    in.shown_rows = shown;
+    in.finished_before = shown - static_cast<std::int64_t>(waiting.size());
+    in.failed_before = sources_.failed;
+    runs_ = RunRows(in);
+    ShowWarnings(runs_, static_cast<std::int64_t>(plan_->rows.size()),
+                 outdir_->Shown(kSummaryFile));
+    if (!runs_.written) return Fail(kExitNotWritten, runs_.message);
     return 0;
   }
 
-  std::int64_t failed = 0, unfinished = 0, warned = 0;
-  if (runs.wrote_store) {
-    if (!fast_summary.Commit(message)) return Fail(kExitNotWritten, message);
-    failed = fast_summary.failed();
-    unfinished = fast_summary.unfinished();
-    warned = fast_summary.warned();
-  } else {
-    // The store as the folder now holds it: sweep.nc and the parts.
-    if (!parts && outdir->Kind(kPartsFolder) != EntryKind::kMissing) {
-      parts = outdir->Child(kPartsFolder, false, message);
-      if (!parts) return Fail(kExitNotWritten, message);
+  int TaskEnd() const {
+    std::printf("task %u/%u: rows %lld to %lld: %lld runs made, %lld failed%s\n", options_.task,
+                options_.task_count, static_cast<long long>(range_.first),
+                static_cast<long long>(range_.last), static_cast<long long>(runs_.finished),
+                static_cast<long long>(runs_.failed), runs_.stopped ? "; stopped" : "");
+    if (runs_.stopped) return kExitInterrupted;
+    if (runs_.failed > 0 || (options_.strict && runs_.warned > 0)) return kExitRunFailed;
+    return 0;
+  }
+
+  // sweep.nc of every row and summary.csv, from what the folder holds now.
+  int Collect(Ending& ending) {
+    std::string message;
+    if (runs_.wrote_store) {
+      if (!fast_summary_->Commit(message)) return Fail(kExitNotWritten, message);
+      ending = {fast_summary_->failed(), fast_summary_->unfinished(), fast_summary_->warned()};
+      return 0;
     }
-    notes.clear();
-    if (!FindStores(*outdir, parts ? &*parts : nullptr, layout, identity, rows, true, sources,
-                    notes, message)) {
+    std::vector<std::string> notes;
+    if (!OpenParts(message)) return Fail(kExitNotWritten, message);
+    if (!FindStores(*outdir_, Parts(), layout_, inputs_->identity, rows_, true, sources_, notes,
+                    message)) {
       return Fail(kExitSetUp, message);
     }
-    SummaryWriter summary(table, totrt, options.result_files);
+    SummaryWriter summary(inputs_->table, TotrtOutput(), options_.result_files);
     MergeInput merge;
-    merge.outdir = &*outdir;
-    merge.parts = parts ? &*parts : nullptr;
-    merge.sources = &sources;
-    merge.layout = &layout;
-    merge.identity = &identity;
-    merge.swept = &swept;
-    merge.rows = rows;
-    merge.result_names = &names_by_row;
-    const bool write_store = !sources.parts.empty() || !sources.has_store;
+    merge.outdir = &*outdir_;
+    merge.parts = Parts();
+    merge.sources = &sources_;
+    merge.layout = &layout_;
+    merge.identity = &inputs_->identity;
+    merge.swept = &*swept_;
+    merge.rows = rows_;
+    merge.result_names = &result_names_;
+    const bool write_store = !sources_.parts.empty() || !sources_.has_store;
     if (!MergeStores(merge, write_store, summary, message)) return Fail(kExitNotWritten, message);
-    failed = summary.failed();
-    unfinished = summary.unfinished();
-    warned = summary.warned();
+    ending = {summary.failed(), summary.unfinished(), summary.warned()};
+    return 0;
   }
-  const std::string shown_summary = outdir->Shown(kSummaryFile);
-  if (runs.stopped) {
-    return Fail(kExitInterrupted, "interrupted; " + std::to_string(unfinished) +
-                                      " runs have not finished. Start the sweep again to run "
-                                      "them; " +
-                                      shown_summary + " shows the runs so far.");
+
+  int End(const Ending& ending) const {
+    const std::string summary = outdir_->Shown(kSummaryFile);
+    const std::string of = " of " + std::to_string(rows_) + " runs";
+    if (runs_.stopped) {
+      return Fail(kExitInterrupted,
+                  "interrupted; " + std::to_string(ending.unfinished) +
+                      " runs have not finished. Start the sweep again to run them; " + summary +
+                      " shows the runs so far.");
+    }
+    if (ending.failed > 0 || ending.unfinished > 0) {
+      return Fail(kExitRunFailed, std::to_string(ending.failed) + of + " failed, " +
+                                      std::to_string(ending.unfinished) + " did not finish; see " +
+                                      summary);
+    }
+    if (options_.strict && ending.warned > 0) {
+      return Fail(kExitRunFailed,
+                  std::to_string(ending.warned) + of + " gave warnings (--strict); see " + summary);
+    }
+    return 0;
   }
-  if (failed > 0 || unfinished > 0) {
-    return Fail(kExitRunFailed, std::to_string(failed) + " of " + std::to_string(rows) +
-                                    " runs failed, " + std::to_string(unfinished) +
-                                    " did not finish; see " + shown_summary);
+
+  std::optional<std::size_t> TotrtOutput() const {
+    for (std::size_t k = 0; k < layout_.outputs.size(); ++k) {
+      if (layout_.outputs[k].variable == "TOTRT") return k;
+    }
+    return std::nullopt;
   }
-  if (options.strict && warned > 0) {
-    return Fail(kExitRunFailed, std::to_string(warned) + " of " + std::to_string(rows) +
-                                    " runs gave warnings (--strict); see " + shown_summary);
-  }
-  return 0;
-}
+
+  const SweepOptions& options_;
+  const std::vector<std::string>& command_line_;
+  const bool task_;
+  std::optional<SweepInputs> inputs_;
+  std::int64_t rows_ = 0;
+  std::string program_;
+  RowRange range_;
+  std::optional<SweepPlan> plan_;
+  StoreLayout layout_;
+  // Every row's result file's name, by the table's row (--result-files).
+  std::vector<std::string> result_names_;
+  std::optional<Folder> outdir_;
+  SweepLock lock_;
+  std::optional<Folder> parts_;
+  StoreSources sources_;
+  bool whole_ = false;
+  std::optional<SweptValues> swept_;
+  std::optional<SummaryWriter> fast_summary_;
+  RunsOutcome runs_;
+};
 
 int Main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -296,25 +344,29 @@ int Main(int argc, char** argv) {
   }
   HandleStopSignals();
   std::vector<std::string> command_line(argv, argv + argc);
-  return Sweep(*line.options, command_line);
+  return SweepCommand(*line.options, command_line).Run();
 }
 
 }  // namespace
 }  // namespace quilar::sweep
 
+namespace {
+
 // The end of the program, without the handlers that libraries register for
 // it: HDF5's would close again a file whose writing failed (and was removed),
 // and end the process by a fault instead of the exit status. Every file of
 // the sweep has been closed and put in place, or removed, by then.
-[[noreturn]] void End(int status) {
+[[noreturn]] void ExitWith(int status) {
   std::fflush(stdout);
   std::fflush(stderr);
   _exit(status);
 }
 
+}  // namespace
+
 int main(int argc, char** argv) {
   try {
-    End(quilar::sweep::Main(argc, argv));
+    ExitWith(quilar::sweep::Main(argc, argv));
   } catch (const std::bad_alloc&) {
     std::fputs("quilar-sweep: out of memory\n", stderr);
   } catch (const std::system_error& error) {
@@ -323,5 +375,5 @@ int main(int argc, char** argv) {
                  "quilar-sweep: cannot start the threads of the runs (%s); give fewer --jobs\n",
                  error.what());
   }
-  End(2);
+  ExitWith(2);
 }
