@@ -17,6 +17,7 @@
 
 #include "cli/sweep/cluster_scripts.h"
 #include "cli/sweep/command_line.h"
+#include "cli/sweep/leak_check.h"
 #include "cli/sweep/output_folder.h"
 #include "cli/sweep/result_folders.h"
 #include "cli/sweep/stop_signals.h"
@@ -359,6 +360,7 @@ namespace {
 [[noreturn]] void ExitWith(int status) {
   std::fflush(stdout);
   std::fflush(stderr);
+  quilar::sweep::CheckLeaks();
   _exit(status);
 }
 
