@@ -7,10 +7,15 @@
 namespace quilar {
 namespace {
 
-void Report(Console& console, const char* test, std::int32_t layer, const ModelState& s) {
+void Report(Console& console, const char* test, const char* pool, std::int32_t layer,
+            const ModelState& s, PoolReport& report) {
   const Item items[] = {Item::Text("ERROR  "), Item::Text(test), Item::Integer(layer),
                         Item::Double(s.TIMED), Item::Double(s.DELT)};
   FreeFormWrite(console, items);
+  if (report.lines++ == 0) {
+    report.first_pool = pool;
+    report.first_layer = layer;
+  }
 }
 
 // Whether any tested pool is below zero: one scan over the layers without a
@@ -37,24 +42,26 @@ QUILAR_WIDE_TARGET bool AnyBelowZeroWide(const ModelState& s) { return AnyBelowZ
 
 }  // namespace
 
-void CheckPools(const ModelState& s, Console& console, Kernels kernels) {
+PoolReport CheckPools(const ModelState& s, Console& console, Kernels kernels) {
 #if defined(QUILAR_HAS_WIDE_KERNELS)
   const bool any = kernels == Kernels::kWide ? AnyBelowZeroWide(s) : AnyBelowZeroPortable(s);
 #else
   (void)kernels;
   const bool any = AnyBelowZeroPortable(s);
 #endif
-  if (any) ReportPoolsBelowZero(s, console);
+  return any ? ReportPoolsBelowZero(s, console) : PoolReport{};
 }
 
-void ReportPoolsBelowZero(const ModelState& s, Console& console) {
+PoolReport ReportPoolsBelowZero(const ModelState& s, Console& console) {
+  PoolReport report;
   for (std::int32_t l = 1; l <= s.INC; ++l) {
-    if (s.XE[l] < 0.0) Report(console, "XE for L=", l, s);
-    if (s.XL[l] < 0.0) Report(console, "XL for L=", l, s);
-    if (s.XS[l] < 0.0) Report(console, "XS for L=", l, s);
-    if (s.XO[l] < 0.0) Report(console, "XO for L=", l, s);
-    if (s.XR[l + 1] < 0.0) Report(console, "XR for L=", l, s);
+    if (s.XE[l] < 0.0) Report(console, "XE for L=", "XE", l, s, report);
+    if (s.XL[l] < 0.0) Report(console, "XL for L=", "XL", l, s, report);
+    if (s.XS[l] < 0.0) Report(console, "XS for L=", "XS", l, s, report);
+    if (s.XO[l] < 0.0) Report(console, "XO for L=", "XO", l, s, report);
+    if (s.XR[l + 1] < 0.0) Report(console, "XR for L=", "XR", l, s, report);
   }
+  return report;
 }
 
 }  // namespace quilar

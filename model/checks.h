@@ -1,19 +1,29 @@
 #pragma once
 // Reports of pools below zero. A report is a console line only: the run goes on.
 
+#include <cstdint>
+
 #include "model/kernel_variants.h"
 #include "model/model_state.h"
 #include "textio/console.h"
 
 namespace quilar {
 
+// The "ERROR  " lines of one pass: how many, and the test and layer of the
+// first ("XR", 10).
+struct PoolReport {
+  std::int32_t lines = 0;
+  const char* first_pool = nullptr;
+  std::int32_t first_layer = 0;
+};
+
 // For every layer L tests XE(L), XL(L), XS(L), XO(L) and XR(L+1), in this order,
 // and writes one "ERROR  " line for each value below zero. Comparisons only,
 // which raise nothing on the finite values of a run: the same in every variant
 // but for the width of the vectors.
-void CheckPools(const ModelState& state, Console& console, Kernels kernels);
+PoolReport CheckPools(const ModelState& state, Console& console, Kernels kernels);
 
 // The lines of CheckPools, for a pass that has found some pool below zero.
-void ReportPoolsBelowZero(const ModelState& state, Console& console);
+PoolReport ReportPoolsBelowZero(const ModelState& state, Console& console);
 
 }  // namespace quilar

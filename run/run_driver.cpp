@@ -127,6 +127,18 @@ void BeginPass(Run& run) {
   s.ICOUNT += 1;
 }
 
+void NotePoolReport(Run& run, const PoolReport& report) {
+  if (report.lines == 0) return;
+  PoolReports& reports = run.pool_reports;
+  if (reports.lines == 0) {
+    reports.first_pass = run.state.ICOUNT;
+    reports.first_timed = run.state.TIMED;
+    reports.first_pool = report.first_pool;
+    reports.first_layer = report.first_layer;
+  }
+  reports.lines += report.lines;
+}
+
 void RecordIfDue(Run& run, Kernels kernels) {
   if (run.state.output_due != 1) return;
   run.phase = Phase::kPrintTimeRecord;
@@ -144,7 +156,8 @@ void StepPass(Run& run, Kernels kernels) {
   UpdateState(s, kernels);
   run.phase = Phase::kTotals;
   ComputeTotals(s, kernels);
-  CheckPools(s, run.console, kernels == Kernels::kChecked ? FastestKernels() : kernels);
+  NotePoolReport(
+      run, CheckPools(s, run.console, kernels == Kernels::kChecked ? FastestKernels() : kernels));
   run.phase = Phase::kRates;
   ComputeRates(s, kernels);
   run.phase = Phase::kPrintTimeDecision;
@@ -172,7 +185,7 @@ void FastStepPass(Run& run, Kernels kernels, const PassLimits& limits, bool ever
   run.phase = Phase::kTotals;
   ComputeTotalsFast(s, seen || scan.beyond_limit != 0);
   if (scan.below_zero != 0 || limits.constant_pools_below_zero) {
-    ReportPoolsBelowZero(s, run.console);
+    NotePoolReport(run, ReportPoolsBelowZero(s, run.console));
   }
   run.phase = Phase::kRates;
   const FirstStepTest first = ComputeRatesAndSums(s, kernels, seen);
@@ -217,6 +230,7 @@ class Loop {
         start_(fast_ ? StartOf(run.state) : ModelState{}),
         limits_(LimitsOfPasses(run.state)),
         start_line_end_(run.console.line_end_pending),
+        start_reports_(run.pool_reports),
         last_progress_(std::chrono::steady_clock::now()) {}
 
   std::optional<RunEnd> Go() {
@@ -255,6 +269,7 @@ class Loop {
     BackToStart(run_.state, start_);
     run_.table = ResultTable{};
     run_.console.line_end_pending = start_line_end_;
+    run_.pool_reports = start_reports_;
     run_.console.muted = true;
     ClearFaultFlags();
     // The passes before did not fault the first time; they do not now.
@@ -313,6 +328,7 @@ class Loop {
   const ModelState start_;  // the state before the first pass, for a pass done again
   const PassLimits limits_;
   const bool start_line_end_;
+  const PoolReports start_reports_;
   std::chrono::steady_clock::time_point last_progress_;
   int since_clock_ = 0;
 };

@@ -1,6 +1,8 @@
 #include "analyses/check/check_run.h"
 
 #include "model/fault_flags.h"
+#include "run/run_warnings.h"
+#include "textio/real_text.h"
 
 namespace quilar::check {
 namespace {
@@ -44,6 +46,9 @@ void CheckSource(const char* path, const std::string_view* bytes, Follow follow,
   Run& run = c.run;
   const std::optional<RunEnd> start = StartUp(run, path, bytes, &c.trace);
   c.opened = run.parameters.open;
+  // The initial state is there once the run has reached its time control.
+  std::optional<double> root_start;
+  if (!start || start->phase == Phase::kTimeControl) root_start = run.state.XLC[run.state.INC];
   if (start) {
     TakeEnd(*start, StartUpWhere(*start), c);
     c.derived = start->phase > Phase::kDerivation;
@@ -69,7 +74,14 @@ void CheckSource(const char* path, const std::string_view* bytes, Follow follow,
   }
   if (c.opened) {
     c.trace.Complete(run.parameters);
-    CollectWarnings(run.parameters, c.trace, c.state, c.warnings, c.more_warnings);
+    CollectWarnings(run.parameters, c.trace, c.state, root_start, c.warnings, c.more_warnings);
+  }
+  if (std::optional<Warning> pools = PoolWarning(run.pool_reports)) {
+    if (c.loop.end == LoopForecast::End::kCapped) {
+      pools->text +=
+          " (so far: the check followed the run up to TIME = " + RealText(c.loop.time) + " s)";
+    }
+    c.warnings.push_back(std::move(*pools));
   }
   CloseParameterFile(run.parameters);
 }

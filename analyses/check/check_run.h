@@ -7,11 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "analyses/check/intake_trace.h"
 #include "analyses/check/loop_forecast.h"
 #include "analyses/check/warnings.h"
 #include "model/model_state.h"
+#include "params/intake_trace.h"
 #include "quilar/check.h"
+#include "quilar/warning.h"
 #include "run/run_driver.h"
 
 namespace quilar::check {
@@ -26,6 +27,8 @@ struct Check {
   Run run;
   const ModelState& state;  // as the run leaves it before the step loop
   IntakeTrace trace;
+  // The run's warnings: about the parameter file, by line, and after the step
+  // loop (as far as it was followed) about its pools below zero.
   std::vector<Warning> warnings;
   std::size_t more_warnings = 0;  // beyond those kept
 

@@ -4,7 +4,7 @@
 // dynamic loading and no start-up is paid per run, and the folders are kept as
 // quilar-run-one keeps them.
 //
-//   quilar-run-batch JOBS < FOLDERS
+//   quilar-run-batch [--strict] JOBS < FOLDERS
 //
 // The folders come on standard input, one a line, up to an empty line; the
 // runs end when standard input then reaches its end: the sweep holds the other
@@ -22,7 +22,8 @@
 // place; a run stopped from outside (hang-up, interrupt, kill, termination)
 // gets none, so that a resumed sweep runs it again.
 //
-// The workers end with this process, whatever ends it.
+// The workers end with this process, whatever ends it. With --strict the runs
+// are those of quilar --strict.
 //
 // Exit status: 0 once every folder has had its turn, 128 + the signal's number
 // when it was stopped, 1 when it cannot start, 2 for a wrong command line.
@@ -46,12 +47,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "cli/batch/run_folder.h"
 #include "cli/ending_signals.h"
 #include "cli/program_run.h"
+#include "cli/program_version.h"
 
 namespace {
 
@@ -61,6 +64,7 @@ constexpr int kNoFolder = -1;
 // What the workers share with this process: the next folder to take and the
 // folder each worker has in hand.
 struct Shared {
+  bool strict = false;  // the runs are those of quilar --strict
   std::atomic<int> next{0};
   std::atomic<int> in_hand[kMostJobs];
 };
@@ -173,7 +177,9 @@ void TakeTurn(Shared& shared, int worker, const char* path, int folder, std::vec
       std::FILE* in = std::fopen("/dev/null", "re");
       if (out >= 0 && turn.report >= 0 && in != nullptr) {
         shared.in_hand[worker].store(folder);
-        turn.status = quilar::cli::RunQuilar(std::nullopt, {out, turn.report, in}, turn.end);
+        quilar::cli::ProgramArguments arguments;
+        arguments.strict = shared.strict;
+        turn.status = quilar::cli::RunQuilar(arguments, {out, turn.report, in}, turn.end);
         shared.in_hand[worker].store(kNoFolder);
       } else {
         turn.status = 126;  // as for a quilar that cannot start
@@ -256,10 +262,36 @@ std::vector<std::string> ReadFolders() {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: quilar-run-batch [--strict] JOBS < FOLDERS\n"
+    "\n"
+    "The runs of a sweep in the run folders named on standard input (one a line, up\n"
+    "to an empty line), JOBS at a time (1 to 1024), each made by quilar's own code\n"
+    "in a worker process and kept as quilar-run-one keeps its folder: run.lock held\n"
+    "while the run goes on, stdout.txt, stderr.txt, the result file and, once they\n"
+    "are on the disk, exit-status. Standard output gets the number of each folder\n"
+    "whose turn is over, with the exit status where this program marked its run\n"
+    "finished. Standard input reaching its end stops every run.\n"
+    "\n"
+    "  --strict       the runs of quilar --strict\n"
+    "  -h, --help     this text\n"
+    "      --version  the version\n"
+    "\n"
+    "Exit status: 0 once every folder has had its turn, 128 + the signal's number\n"
+    "when it was stopped, 1 when it cannot start, 2 for a wrong command line.\n";
+
 int main(int argc, char** argv) {
-  const int jobs = argc >= 2 ? std::atoi(argv[1]) : 0;
-  if (argc != 2 || jobs < 1 || jobs > kMostJobs) {
-    std::fprintf(stderr, "usage: quilar-run-batch JOBS < FOLDERS (JOBS from 1 to %d)\n", kMostJobs);
+  if (argc == 2 && (std::string_view(argv[1]) == "-h" || std::string_view(argv[1]) == "--help")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    return quilar::cli::PrintVersion("quilar-run-batch");
+  }
+  const bool strict = argc == 3 && std::string_view(argv[1]) == "--strict";
+  const int jobs = argc == 2 || strict ? std::atoi(argv[argc - 1]) : 0;
+  if (jobs < 1 || jobs > kMostJobs) {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   std::vector<std::string> names = ReadFolders();
@@ -271,6 +303,7 @@ int main(int argc, char** argv) {
       mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) return Fail("cannot share memory with the workers");
   Shared& shared = *new (memory) Shared;
+  shared.strict = strict;
   for (auto& folder : shared.in_hand) folder.store(kNoFolder);
   int reports[2];
   if (pipe2(reports, O_CLOEXEC) != 0) return Fail("cannot make a pipe for the workers");

@@ -1,7 +1,7 @@
 // quilar-run-one: one run of a sweep in its run folder, with the folder kept
 // to that one run.
 //
-//   quilar-run-one QUILAR FOLDER [--until-input-ends]
+//   quilar-run-one QUILAR FOLDER [--until-input-ends] [--strict]
 //
 // In FOLDER it takes the lock on run.lock, which is held for as long as the
 // run goes on (by this process and by quilar, which inherits it), so that no
@@ -17,7 +17,7 @@
 // quilar ends with this process, whatever ends it. With --until-input-ends the
 // run also ends when standard input reaches its end: the sweep that started
 // the run holds the other end of that pipe, so a sweep that is killed takes
-// its runs with it.
+// its runs with it. With --strict quilar runs with --strict.
 //
 // Exit status: quilar's, 128 + the signal's number when it was stopped, 75
 // when another run holds the folder, 1 when the folder cannot be used.
@@ -39,8 +39,10 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "cli/batch/run_folder.h"
+#include "cli/program_version.h"
 
 namespace {
 
@@ -53,7 +55,7 @@ int Fail(const std::string& what) {
 
 // In the child, between fork and exec: quilar dies with this process, reads
 // nothing, and writes into the run's files.
-[[noreturn]] void StartQuilar(const char* quilar, pid_t parent) {
+[[noreturn]] void StartQuilar(const char* quilar, bool strict, pid_t parent) {
 #ifdef __linux__
   prctl(PR_SET_PDEATHSIG, SIGKILL);
 #endif
@@ -67,7 +69,11 @@ int Fail(const std::string& what) {
   close(in);
   close(out);
   close(err);
-  execl(quilar, quilar, static_cast<char*>(nullptr));
+  if (strict) {
+    execl(quilar, quilar, "--strict", static_cast<char*>(nullptr));
+  } else {
+    execl(quilar, quilar, static_cast<char*>(nullptr));
+  }
   const int code = errno == ENOENT ? 127 : 126;
   std::fprintf(stderr, "quilar-run-one: cannot run %s: %s\n", quilar, std::strerror(errno));
   _exit(code);
@@ -94,14 +100,51 @@ struct InputWatch {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: quilar-run-one QUILAR FOLDER [--until-input-ends] [--strict]\n"
+    "\n"
+    "One run of a sweep in its run folder, kept to that one run: quilar-run-one\n"
+    "holds FOLDER/run.lock while QUILAR runs there (standard input /dev/null,\n"
+    "standard output into stdout.txt, standard error into stderr.txt) and then\n"
+    "writes its exit status into exit-status. A folder that holds exit-status has\n"
+    "finished and is left alone; a run stopped from outside gets no exit status.\n"
+    "\n"
+    "  --until-input-ends  the run also ends when standard input reaches its end\n"
+    "  --strict            runs QUILAR with --strict\n"
+    "  -h, --help          this text\n"
+    "      --version       the version\n"
+    "\n"
+    "Exit status: quilar's; 128 + the signal's number when it was stopped, 75 when\n"
+    "another run holds the folder, 1 when the folder cannot be used, 2 for a wrong\n"
+    "command line.\n";
+
 int main(int argc, char** argv) {
-  const bool watch = argc == 4 && std::string_view(argv[3]) == "--until-input-ends";
-  if (argc != 3 && !watch) {
-    std::fprintf(stderr, "usage: quilar-run-one QUILAR FOLDER [--until-input-ends]\n");
+  if (argc == 2 && (std::string_view(argv[1]) == "-h" || std::string_view(argv[1]) == "--help")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    return quilar::cli::PrintVersion("quilar-run-one");
+  }
+  bool watch = false;
+  bool strict = false;
+  std::vector<const char*> named;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--until-input-ends") {
+      watch = true;
+    } else if (argument == "--strict") {
+      strict = true;
+    } else {
+      named.push_back(argv[i]);
+    }
+  }
+  if (named.size() != 2) {
+    std::fputs(kUsage, stderr);
     return 2;
   }
-  const char* const quilar = argv[1];
-  const std::string folder = argv[2];
+  const char* const quilar = named[0];
+  const std::string folder = named[1];
   if (chdir(folder.c_str()) != 0) return Fail("cannot enter " + folder);
 
   // Inherited: quilar holds the lock too, for as long as it lives.
@@ -122,7 +165,7 @@ int main(int argc, char** argv) {
   const pid_t parent = getpid();
   const pid_t child = fork();
   if (child < 0) return Fail("cannot start quilar in " + folder);
-  if (child == 0) StartQuilar(quilar, parent);
+  if (child == 0) StartQuilar(quilar, strict, parent);
 
   // Static, because the watcher may still be reading when main returns.
   static InputWatch input;

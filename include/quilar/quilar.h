@@ -8,3 +8,4 @@
 #include "quilar/run.h"
 #include "quilar/tables.h"
 #include "quilar/version.h"
+#include "quilar/warning.h"

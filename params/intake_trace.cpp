@@ -1,8 +1,9 @@
-#include "analyses/check/intake_trace.h"
+#include "params/intake_trace.h"
 
 #include <algorithm>
+#include <memory>
 
-namespace quilar::check {
+namespace quilar {
 namespace {
 
 void TakeValue(const ParameterInfo& p, const ModelState& state, LookupRecord& record) {
@@ -19,7 +20,21 @@ void TakeValue(const ParameterInfo& p, const ModelState& state, LookupRecord& re
   }
 }
 
-LookupRecord Record(const ParameterInfo& p, Fate fate, LookupStatus status,
+void CopyParameter(const ParameterInfo& p, const ModelState& from, ModelState& to) {
+  switch (p.kind) {
+    case ParameterKind::kText:
+      to.*p.text = from.*p.text;
+      break;
+    case ParameterKind::kInteger:
+      to.*p.integer = from.*p.integer;
+      break;
+    case ParameterKind::kReal:
+      to.*p.real = from.*p.real;
+      break;
+  }
+}
+
+LookupRecord Record(const ParameterInfo& p, LookupFate fate, LookupStatus status,
                     const LookupTrace& trace, const ModelState& state) {
   LookupRecord record;
   record.parameter = &p;
@@ -36,31 +51,37 @@ LookupRecord Record(const ParameterInfo& p, Fate fate, LookupStatus status,
 LookupRecord LookUpAhead(ParameterFile& file, const ParameterInfo& p, ModelState& scratch) {
   LookupTrace trace;
   const LookupStatus status = LookupParameter(file, p, scratch, &trace);
-  return Record(p, Fate::kNotReached, status, trace, scratch);
+  return Record(p, LookupFate::kNotReached, status, trace, scratch);
 }
 
 }  // namespace
 
 void IntakeTrace::OnLookup(const ParameterInfo& parameter, LookupStatus status,
                            const LookupTrace& trace) {
-  seen_.push_back(Record(parameter, Fate::kRead, status, trace, state_));
+  seen_.push_back(Record(parameter, LookupFate::kRead, status, trace, state_));
 }
 
 void IntakeTrace::Complete(ParameterFile& file) {
   // A key with a place in the intake that the observer never saw was not
-  // reached: the run ended before it.
-  ModelState scratch = state_;
+  // reached: the run ended before it. The lookups ahead go into a state that
+  // holds the parameters alone (not the layers of the run's state).
+  std::unique_ptr<ModelState> scratch;
   records_.clear();
   for (const ParameterInfo& p : Parameters()) {
+    const ModelState& now = scratch != nullptr ? *scratch : state_;
     if (const LookupRecord* seen = Seen(p)) {
       records_.push_back(*seen);
-    } else if (IsLookedUp(p, scratch)) {
-      records_.push_back(LookUpAhead(file, p, scratch));
+    } else if (IsLookedUp(p, now)) {
+      if (scratch == nullptr) {
+        scratch = std::make_unique<ModelState>();
+        for (const ParameterInfo& q : Parameters()) CopyParameter(q, state_, *scratch);
+      }
+      records_.push_back(LookUpAhead(file, p, *scratch));
     } else {
       LookupRecord record;
       record.parameter = &p;
-      record.fate = Fate::kNotLookedUp;
-      TakeValue(p, scratch, record);
+      record.fate = LookupFate::kNotLookedUp;
+      TakeValue(p, now, record);
       records_.push_back(record);
     }
   }
@@ -78,4 +99,4 @@ const LookupRecord& IntakeTrace::Of(std::string_view key) const {
                        [key](const LookupRecord& r) { return key == r.parameter->key; });
 }
 
-}  // namespace quilar::check
+}  // namespace quilar

@@ -5,9 +5,9 @@
 
 #include "model/model_state.h"
 
-namespace quilar::check {
+namespace quilar {
 
 std::string BufferPowerRule(const ModelState& state);
 std::string DiffusionRule(const ModelState& state);
 
-}  // namespace quilar::check
+}  // namespace quilar

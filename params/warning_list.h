@@ -1,0 +1,33 @@
+#pragma once
+// The warnings about a parameter file as they are found, kept up to a bound:
+// a file of millions of stray records still gets a list of bounded size.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quilar/warning.h"
+
+namespace quilar {
+
+class WarningList {
+ public:
+  // Keeps the first kMaxWarnings warnings added; counts the rest.
+  void Add(long line, std::string_view key, std::string text);
+
+  // The warnings kept, by line (in the order found within a line), each text
+  // once per line: a record that answers two keys (BD and B) states a trap
+  // once. Empties the list.
+  std::vector<Warning> TakeSorted();
+
+  std::size_t more() const { return more_; }
+  // No more warnings are kept: one added now is only counted.
+  bool full() const { return warnings_.size() >= kMaxWarnings; }
+
+ private:
+  std::vector<Warning> warnings_;
+  std::size_t more_ = 0;
+};
+
+}  // namespace quilar
