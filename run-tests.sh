@@ -42,13 +42,13 @@ cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -LE python-tool
 stage "sanitizer build and tests done"
 
-# Runs side by side in threads, under ThreadSanitizer: only the library and
-# its test of the recorded runs in eight threads.
+# Runs side by side in threads, under ThreadSanitizer: only the library, its
+# test of the recorded runs in eight threads and the ensemble's tests.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILAR_WERROR=ON \
   -DQUILAR_THREAD_SANITIZE=ON >/dev/null
 cmake --build build-tsan -j "$jobs" --target library_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/library_tests \
-  --gtest_filter='RecordedRuns.EightThreadsAtOnceGiveTheSameBytes'
+  --gtest_filter='RecordedRuns.EightThreadsAtOnceGiveTheSameBytes:Ensemble.*'
 stage "thread sanitizer done"
 
 fuzz/run.sh short "${FUZZ_SECONDS:-30}"

@@ -88,10 +88,8 @@ std::string ErrorStopDetail(const RunEnd& end, const std::string& file, const Mo
   if (end.message == kCannotOpenText) {
     std::error_code ignored;
     const std::string path = std::filesystem::absolute(file, ignored).string();
-    const char* reason = end.error == EINVAL ? "it is not a regular file (a FIFO or a device)"
-                         : end.error != 0    ? std::strerror(end.error)
-                                             : std::strerror(ENOENT);
-    return "cannot open " + (path.empty() ? file : path) + ": " + reason;
+    return "cannot open " + (path.empty() ? file : path) + ": " +
+           CannotOpenReason(end.error != 0 ? end.error : ENOENT);
   }
   if (end.parameter != nullptr) {
     const FieldColumns field = ValueColumns(end.parameter->kind);
@@ -129,6 +127,10 @@ std::string DescribeEnd(const RunEnd& end, std::string_view file_name, const Mod
       return end.message;
   }
   return end.message;
+}
+
+const char* CannotOpenReason(int error) {
+  return error == EINVAL ? "it is not a regular file (a FIFO or a device)" : std::strerror(error);
 }
 
 }  // namespace quilar

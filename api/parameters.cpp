@@ -2,7 +2,13 @@
 // them: every lookup of the parameter table, on the file's bytes.
 #include "quilar/parameters.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "api/run_detail.h"
 #include "model/model_state.h"
+#include "params/looked_up_records.h"
 #include "params/parameter_file.h"
 #include "params/parameter_set.h"
 #include "textio/input_fields.h"
@@ -82,6 +88,72 @@ FieldValue ReadValueField(ValueKind kind, std::string_view field) {
       break;
   }
   return value;
+}
+
+namespace {
+
+// Opens the parameter file at `path` as a run opens it; nothing, with the
+// failure in `read`, when it cannot be opened.
+std::unique_ptr<ParameterFile> OpenForReading(const std::filesystem::path& path,
+                                              ParameterFileBytes& read) {
+  // Default-initialised, so that the read buffer's pages are not all touched.
+  std::unique_ptr<ParameterFile> file(new ParameterFile);
+  int error = 0;
+  if (OpenParameterFile(*file, path.c_str(), &error) != OpenStatus::kOpened) {
+    read.error = error != 0 ? error : ENOENT;
+    read.reason = CannotOpenReason(read.error);
+    return nullptr;
+  }
+  return file;
+}
+
+}  // namespace
+
+std::string LookedUpRecords(std::string_view bytes) {
+  const std::unique_ptr<ParameterFile> file(new ParameterFile);
+  OpenParameterBytes(*file, bytes);
+  std::string records;
+  CutToLookups(*file, records);  // bytes in memory are always read
+  return records;
+}
+
+ParameterFileBytes ReadLookedUpRecords(const std::filesystem::path& path) {
+  ParameterFileBytes read;
+  const std::unique_ptr<ParameterFile> file = OpenForReading(path, read);
+  if (file == nullptr) return read;
+  errno = 0;
+  if (!CutToLookups(*file, read.bytes)) {
+    read.error = errno != 0 ? errno : EIO;
+    read.reason = CannotOpenReason(read.error);
+    read.bytes.clear();
+    return read;
+  }
+  read.ok = true;
+  return read;
+}
+
+ParameterFileBytes ReadParameterFileBytes(const std::filesystem::path& path) {
+  ParameterFileBytes read;
+  const std::unique_ptr<ParameterFile> file = OpenForReading(path, read);
+  if (file == nullptr) return read;
+  if (file->stream == nullptr) {
+    // A small file, read whole when it was opened.
+    read.bytes = std::move(file->held);
+  } else {
+    std::size_t got = 0;
+    errno = 0;
+    while ((got = std::fread(file->buffer.data(), 1, file->buffer.size(), file->stream)) > 0) {
+      read.bytes.append(file->buffer.data(), got);
+    }
+    if (std::ferror(file->stream) != 0) {
+      read.error = errno != 0 ? errno : EIO;
+      read.reason = CannotOpenReason(read.error);
+      read.bytes.clear();
+      return read;
+    }
+  }
+  read.ok = true;
+  return read;
 }
 
 }  // namespace quilar

@@ -19,6 +19,10 @@ RunResult RunFromSource(const char* path, const std::string_view* bytes, std::st
 // ended in.
 std::string DescribeEnd(const RunEnd& end, std::string_view file_name, const ModelState& state);
 
+// Why a parameter file cannot be opened, from the errno of its opening (EINVAL:
+// it is no regular file).
+const char* CannotOpenReason(int error);
+
 namespace detail {
 // The store behind a Table.
 const TableStore& Store(const Table& table);

@@ -1,10 +1,10 @@
-#include <charconv>
+#include <algorithm>
 #include <stdexcept>
 #include <system_error>
 
 #include "api/table_store.h"
+#include "quilar/file_number.h"
 #include "quilar/run.h"
-#include "textio/output_fields.h"
 
 namespace quilar {
 
@@ -48,24 +48,7 @@ std::vector<float> Table::column(std::int32_t c) const {
 std::vector<double> Table::file_column(std::int32_t c) const {
   const std::vector<float> values = column(c);
   std::vector<double> numbers(values.size());
-  char field[16];
-  char text[32];
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (IsNonFinite(values[i])) {
-      numbers[i] = values[i];  // the file shows 1#INF or 1#QNAN, a CSV reader inf or nan
-      continue;
-    }
-    // The result file's field (".2529682E+01"), read as the nearest single
-    // precision value, written in its shortest text ("2.529682") and read
-    // again, as quilar-table writes and a CSV reader reads.
-    const char* end = PutE15_7(field, values[i]);
-    const char* start = field;
-    while (*start == ' ') ++start;
-    float read = 0.0F;
-    std::from_chars(start, end, read);
-    const std::to_chars_result written = std::to_chars(text, text + sizeof text, read);
-    std::from_chars(text, written.ptr, numbers[i]);
-  }
+  FileNumbers(values, numbers);
   return numbers;
 }
 

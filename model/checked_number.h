@@ -28,6 +28,7 @@
 #include <limits>
 
 #include "model/arithmetic_fault.h"
+#include "model/power.h"
 
 namespace quilar {
 
@@ -81,10 +82,11 @@ inline bool operator==(Checked a, Checked b) { return a.v == b.v; }
 inline double Abs(double x) { return std::fabs(x); }
 inline Checked Abs(Checked x) { return std::fabs(x.v); }
 
-// The general power function.
-inline double Pow(double base, double exponent) { return std::pow(base, exponent); }
+// The general power function: the model's own (model/power.h), so that every
+// build and processor gives the same bits.
+inline double Pow(double base, double exponent) { return Power(base, exponent); }
 inline Checked Pow(Checked base, Checked exponent) {
-  const double r = std::pow(base.v, exponent.v);
+  const double r = Power(base.v, exponent.v);
   if (!checked::Finite(r)) [[unlikely]] {
     if (std::isnan(r)) ThrowArithmeticFault(FaultKind::kInvalidOperation);
     ThrowArithmeticFault(base.v == 0.0 ? FaultKind::kDivisionByZero : FaultKind::kOverflow);

@@ -1,6 +1,5 @@
 #include "params/parameter_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+
+#include "quilar/input_file.h"
 
 namespace quilar {
 namespace {
@@ -248,25 +249,23 @@ bool ReadWhole(ParameterFile& file) {
 }  // namespace
 
 // Opens the file for reading; only a regular file is a parameter file, so a
-// directory, a FIFO or a device is refused like a missing file. The file is
-// opened without waiting (a FIFO with no writer would block the open itself)
-// and tested before it is read.
+// directory, a FIFO or a device is refused like a missing file, without
+// waiting (quilar/input_file.h).
 OpenStatus OpenParameterFile(ParameterFile& file, const char* path, int* error) {
   CloseParameterFile(file);
   const auto fail = [error](int reason) {
     if (error != nullptr) *error = reason;
     return OpenStatus::kCannotOpen;
   };
-  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return fail(errno);
+  int reason = 0;
+  const int fd = OpenInputFile(path, reason);
+  if (fd < 0) return fail(reason);
   struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    const int reason = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  if (fstat(fd, &info) != 0) {
+    reason = errno;
     ::close(fd);
     return fail(reason);
   }
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   std::FILE* stream = fdopen(fd, "rb");
   if (stream == nullptr) {
     const int reason = errno;

@@ -243,15 +243,23 @@ bool ReadsAs(const std::string& text, double& value) {
   return ReadRealField(AsRecord(text), value) == FieldStatus::kValue;
 }
 
-// The best of `texts` that reads back as exactly `value`.
+// The best of `texts` that reads back as exactly `value`: the texts are read
+// back in the order of preference, so that the first that gives the value is
+// the one, and most of them need not be read at all.
 std::optional<std::string> BestRealText(const std::vector<std::string>& texts, double value) {
-  std::optional<std::string> best;
-  for (const std::string& text : texts) {
+  using Rank = decltype(RealRank(std::string()));
+  std::vector<Rank> ranks;
+  ranks.reserve(texts.size());
+  for (const std::string& text : texts) ranks.push_back(RealRank(text));
+  std::vector<std::size_t> order(texts.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return ranks[a] < ranks[b]; });
+  for (const std::size_t i : order) {
     double read = 0.0;
-    if (!ReadsAs(text, read) || !SameBits(read, value)) continue;
-    if (!best || RealRank(text) < RealRank(*best)) best = text;
+    if (ReadsAs(texts[i], read) && SameBits(read, value)) return texts[i];
   }
-  return best;
+  return std::nullopt;
 }
 
 // The texts that may give the value: those of its shortest digits and, for
@@ -312,41 +320,42 @@ FieldText NearestReals(double value, const std::vector<std::string>& texts) {
 // ---------------------------------------------------------------------------
 // Records of a parameter file.
 
-// A record: its first byte and the length of its data (up to its first
-// carriage return or line feed).
+// A record: its first byte, the length of its data (up to its first carriage
+// return or line feed) and its line. The records are found one after another
+// as they are needed, never all held: a file of millions of short lines costs
+// no more memory than its bytes.
 struct Record {
   std::size_t start = 0;
   std::size_t data_length = 0;
+  long line = 0;
 };
-
-std::vector<Record> Records(std::string_view bytes) {
-  std::vector<Record> records;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    const std::size_t lf = bytes.find('\n', start);
-    const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf;
-    records.push_back({start, RecordData(bytes.substr(start, end - start)).size()});
-    start = end + 1;
-  }
-  return records;
-}
 
 std::string_view DataOf(std::string_view bytes, const Record& record) {
   return bytes.substr(record.start, record.data_length);
 }
 
-// Index of the record the program's lookup reads for the key: the first whose
-// key buffer (its first n characters, blanks where it is shorter) equals the
-// key. -1 when there is none.
-long RecordReadFor(std::string_view bytes, const std::vector<Record>& records,
-                   std::string_view key) {
+// Whether the key buffer of a record's data (its first n characters, blanks
+// where it is shorter) equals the key.
+bool KeyBufferIs(std::string_view data, std::string_view key) {
   std::array<char, kLongestKey> buffer{};
-  if (key.empty() || key.size() > buffer.size()) return -1;
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    ReadKeyBuffer(DataOf(bytes, records[i]), key.size(), buffer.data());
-    if (std::string_view(buffer.data(), key.size()) == key) return static_cast<long>(i);
+  if (key.empty() || key.size() > buffer.size()) return false;
+  ReadKeyBuffer(data, key.size(), buffer.data());
+  return std::string_view(buffer.data(), key.size()) == key;
+}
+
+// The record the program's lookup reads for the key: the first whose key
+// buffer equals the key; nothing when there is none.
+std::optional<Record> RecordReadFor(std::string_view bytes, std::string_view key) {
+  long line = 0;
+  for (std::size_t start = 0; start < bytes.size();) {
+    const std::size_t lf = bytes.find('\n', start);
+    const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf;
+    const std::string_view data = RecordData(bytes.substr(start, end - start));
+    ++line;
+    if (KeyBufferIs(data, key)) return Record{start, data.size(), line};
+    start = end + 1;
   }
-  return -1;
+  return std::nullopt;
 }
 
 // The file's line end: that of its first line, or of its only line.
@@ -465,31 +474,87 @@ bool ReadsBack(std::string_view data, const Setting& setting) {
   return ReadRealField(data, read) == FieldStatus::kValue && SameBits(read, setting.real);
 }
 
+// ---------------------------------------------------------------------------
+// The nearest value that fits.
+
+// a - b exactly, as the rounded difference and what the rounding left out
+// (Knuth's two-sum; exact in IEEE double without contraction).
+std::pair<double, double> ExactDifference(double a, double b) {
+  const double d = a - b;
+  const double a_part = d + b;
+  const double b_part = a_part - d;
+  return {d, (a - a_part) + (b_part - b)};
+}
+
+// Which of `below` and `above` (finite, around `value`) lies nearer: -1 below,
+// 1 above, 0 halfway.
+int NearerSide(double value, double below, double above) {
+  const auto [down, down_rest] = ExactDifference(value, below);
+  const auto [up, up_rest] = ExactDifference(above, value);
+  // Rounding keeps the order of the exact differences.
+  if (down != up) return down < up ? -1 : 1;
+  if (down_rest != up_rest) return down_rest < up_rest ? -1 : 1;
+  return 0;
+}
+
+// The setting with the nearest value its field can hold, when it cannot hold
+// the given one exactly; none where the refusal has no neighbour.
+std::optional<Setting> NearestSetting(const Setting& given, const FieldText& refused) {
+  if (!refused.has_below && !refused.has_above) return std::nullopt;
+  bool take_below = refused.has_below;
+  if (refused.has_below && refused.has_above) {
+    // Both neighbours of a finite real; halfway, the one below.
+    take_below = NearerSide(given.real, refused.below, refused.above) <= 0;
+  }
+  const double nearest = take_below ? refused.below : refused.above;
+  if (given.kind == ParameterKind::kInteger) {
+    return IntegerSetting(given.key, static_cast<std::int64_t>(nearest));
+  }
+  return RealSetting(given.key, nearest);
+}
+
+// What was written instead of the given value.
+std::string RoundedText(const Setting& given, const Setting& written, const FieldText& field) {
+  const auto shown = [](const Setting& s) {
+    return s.kind == ParameterKind::kInteger ? std::to_string(s.integer) : ShowNumber(s.real);
+  };
+  return shown(given) + " cannot be written exactly in its field; the nearest value that fits, " +
+         shown(written) + " (" + Quoted(field.text) + "), was written";
+}
+
 // Sets one value into `bytes`; the outcome tells where, or why not.
-void SetOne(std::string& bytes, const Setting& setting, SettingOutcome& outcome) {
-  const std::string& key = setting.key;
+void SetOne(std::string& bytes, const Setting& given, SettingFit fit, SettingOutcome& outcome) {
+  const std::string& key = given.key;
   const ParameterInfo* const parameter = FindParameter(key);
   if (parameter == nullptr) {
     outcome.message = ShowText(key) + " is not a parameter key of quilar";
     return;
   }
-  if (parameter->kind != setting.kind) {
-    outcome.message =
-        key + " takes " + KindName(parameter->kind) + ", not " + KindName(setting.kind);
+  if (parameter->kind != given.kind) {
+    outcome.message = key + " takes " + KindName(parameter->kind) + ", not " + KindName(given.kind);
     return;
   }
-  outcome.field = SettingFieldText(setting);
+  outcome.written = given;
+  outcome.field = SettingFieldText(given);
+  if (!outcome.field.ok && fit == SettingFit::kNearest) {
+    if (const std::optional<Setting> nearest = NearestSetting(given, outcome.field)) {
+      const FieldText field = SettingFieldText(*nearest);
+      if (field.ok) {
+        outcome.written = *nearest;
+        outcome.field = field;
+        outcome.rounded = true;
+        outcome.message = RoundedText(given, *nearest, field);
+      }
+    }
+  }
   if (!outcome.field.ok) {
     outcome.message = outcome.field.message;
     return;
   }
   const std::size_t width = FieldWidth(parameter->kind);
-  const std::vector<Record> records = Records(bytes);
-  const long index = RecordReadFor(bytes, records, key);
-  if (index >= 0) {
-    const Record& record = records[static_cast<std::size_t>(index)];
-    const std::string_view data = DataOf(bytes, record);
-    const std::string line = std::to_string(index + 1);
+  if (const std::optional<Record> record = RecordReadFor(bytes, key)) {
+    const std::string_view data = DataOf(bytes, *record);
+    const std::string line = std::to_string(record->line);
     if (data.size() > key.size() && data[key.size()] != ' ' && data[key.size()] != '\t') {
       const std::string_view word = LeadingWord(data);
       const std::string owner = FindParameter(word) != nullptr
@@ -499,8 +564,8 @@ void SetOne(std::string& bytes, const Setting& setting, SettingOutcome& outcome)
                         "; put a record of " + key + " before that line";
       return;
     }
-    bytes.replace(record.start, record.data_length, WithField(data, outcome.field.text, width));
-    outcome.line = index + 1;
+    bytes.replace(record->start, record->data_length, WithField(data, outcome.field.text, width));
+    outcome.line = record->line;
     outcome.ok = true;
     return;
   }
@@ -513,12 +578,14 @@ void SetOne(std::string& bytes, const Setting& setting, SettingOutcome& outcome)
   }
   std::string record = key;
   record.resize(kSkippedColumns, ' ');
-  appended += record + outcome.field.text;
+  record += outcome.field.text;
+  appended += record;
   appended += LineEnd(bytes);
-  const std::vector<Record> after = Records(appended);
   for (const ParameterInfo& other : Parameters()) {
     if (other.key == key) continue;
-    if (RecordReadFor(bytes, records, other.key) != RecordReadFor(appended, after, other.key)) {
+    // Every other key finds the record it found before, unless it had none and
+    // finds the new one.
+    if (KeyBufferIs(record, other.key) && !RecordReadFor(bytes, other.key)) {
       outcome.message = key +
                         " has no record, and a new one at the end would also be the "
                         "record quilar reads for " +
@@ -527,8 +594,8 @@ void SetOne(std::string& bytes, const Setting& setting, SettingOutcome& outcome)
       return;
     }
   }
+  outcome.line = static_cast<long>(std::count(appended.begin(), appended.end(), '\n'));
   bytes = std::move(appended);
-  outcome.line = static_cast<long>(after.size());
   outcome.appended = true;
   outcome.ok = true;
 }
@@ -729,7 +796,8 @@ Setting TextSetting(std::string key, std::string value) {
   return setting;
 }
 
-ParameterFileEdit SetParameters(std::string_view bytes, const std::vector<Setting>& settings) {
+ParameterFileEdit SetParameters(std::string_view bytes, const std::vector<Setting>& settings,
+                                SettingFit fit) {
   ParameterFileEdit edit;
   edit.settings.resize(settings.size());
   std::vector<std::size_t> order(settings.size());
@@ -749,15 +817,14 @@ ParameterFileEdit SetParameters(std::string_view bytes, const std::vector<Settin
     if (twice) {
       outcome.message = settings[i].key + " is set twice";
     } else {
-      SetOne(file, settings[i], outcome);
+      SetOne(file, settings[i], fit, outcome);
     }
     all = all && outcome.ok;
   }
   if (!all) return edit;
 
   // The proof: the program's own lookup of each key finds a record that reads
-  // back as its value.
-  const std::vector<Record> records = Records(file);
+  // back as its value (of the record, the lookup keeps every field's columns).
   // Default-initialised, so that the read buffer's pages are not all touched.
   const std::unique_ptr<ParameterFile> written(new ParameterFile);
   OpenParameterBytes(*written, file);
@@ -766,9 +833,7 @@ ParameterFileEdit SetParameters(std::string_view bytes, const std::vector<Settin
     LookupTrace trace;
     const bool found = LookupParameter(*written, *FindParameter(settings[i].key), state, &trace) ==
                        LookupStatus::kFound;
-    const std::size_t index = static_cast<std::size_t>(trace.line_number) - 1;
-    if (!found || index >= records.size() ||
-        !ReadsBack(DataOf(file, records[index]), settings[i])) {
+    if (!found || trace.line_number < 1 || !ReadsBack(trace.record, edit.settings[i].written)) {
       SettingOutcome& outcome = edit.settings[i];
       outcome.ok = false;
       outcome.message =

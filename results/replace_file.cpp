@@ -1,6 +1,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +15,7 @@
 #include <string_view>
 
 #include "quilar/file_replacement.h"
+#include "quilar/write_all.h"
 
 namespace quilar {
 namespace {
@@ -110,6 +115,62 @@ ReplaceOutcome FindTarget(const std::string& path, Target& target) {
   return {};
 }
 
+// The flags of a file or folder that forbid a replacement, as far as its file
+// system tells.
+struct Flags {
+  bool immutable = false;
+  bool append_only = false;
+};
+
+// The flags of the entry `name` of the open folder `folder` ("." for the
+// folder itself, which must then be open for reading): statx's attributes
+// where the file system reports them, else FS_IOC_GETFLAGS where the entry
+// can be opened to be asked; none where nothing tells.
+Flags FlagsOf(int folder, const char* name) {
+  Flags flags;
+#ifdef __linux__
+  struct statx info {};
+  constexpr auto kBoth = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+  if (statx(folder, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE, &info) == 0 &&
+      (info.stx_attributes_mask & kBoth) == kBoth) {
+    flags.immutable = (info.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
+    flags.append_only = (info.stx_attributes & STATX_ATTR_APPEND) != 0;
+    return flags;
+  }
+  const int fd = openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return flags;
+  int bits = 0;
+  if (ioctl(fd, FS_IOC_GETFLAGS, &bits) == 0) {
+    flags.immutable = (bits & FS_IMMUTABLE_FL) != 0;
+    flags.append_only = (bits & FS_APPEND_FL) != 0;
+  }
+  close(fd);
+#else
+  (void)folder;
+  (void)name;
+#endif
+  return flags;
+}
+
+// What the flags of the target's folder (open as O_PATH) and of the target in
+// it allow, as the system's calls would refuse it: an immutable folder takes no
+// new file, an append-only one gives no name up (the temporary file's), and an
+// immutable or append-only file is not renamed over.
+ReplaceOutcome FlagsAllow(int folder_path, const Target& target) {
+  const int folder = openat(folder_path, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    const Flags own = FlagsOf(folder, ".");
+    close(folder);
+    if (own.immutable) return Failed("create", EPERM);
+    if (own.append_only) return Failed("rename", EPERM);
+  }
+  if (target.exists) {
+    const Flags file = FlagsOf(folder_path, target.base.c_str());
+    if (file.immutable || file.append_only) return Failed("rename", EPERM);
+  }
+  return {};
+}
+
 bool Straight(const Target& target) {
   return target.exists && (S_ISCHR(target.info.st_mode) || S_ISFIFO(target.info.st_mode));
 }
@@ -192,6 +253,11 @@ ReplaceOutcome FileReplacement::Begin(const std::string& path) {
   base_ = target.base;
   folder_ = open(target.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folder_ < 0) return Failed("create", errno);
+  // Nothing is made that could not be put in place, or not removed again.
+  if (const ReplaceOutcome allowed = FlagsAllow(folder_, target); !allowed.ok) {
+    Abandon();
+    return allowed;
+  }
   random_state_ = Seed();
   const ReplaceOutcome created = CreateTemporary();
   if (!created.ok) Abandon();
@@ -358,6 +424,15 @@ void FileReplacement::Abandon() noexcept {
   replacing_ = false;
 }
 
+ReplaceOutcome ReplaceFileContent(const std::string& path, std::string_view bytes,
+                                  TemporaryFileWatch* watch) {
+  FileReplacement replacement(watch);
+  const ReplaceOutcome begun = replacement.Begin(path);
+  if (!begun.ok) return begun;
+  if (int error = 0; !WriteAll(replacement.fd(), bytes, error)) return Failed("write", error);
+  return replacement.Commit();
+}
+
 ReplaceOutcome CheckReplaceable(const std::string& path) {
   Target target;
   const ReplaceOutcome found = FindTarget(path, target);
@@ -383,6 +458,8 @@ ReplaceOutcome CheckReplaceable(const std::string& path) {
              geteuid() != target.info.st_uid && geteuid() != folder_info.st_uid) {
     // In a sticky folder (/tmp) only the owner may rename over a file.
     outcome = Failed("rename", EPERM);
+  } else {
+    outcome = FlagsAllow(folder, target);
   }
   close(folder);
   return outcome;

@@ -4,7 +4,8 @@
 #   1. the stand-ins for what emscripten's C++ library lacks, held natively
 #      against the C++ library they stand in for;
 #   2. under node, every recorded run through the single-file WebAssembly
-#      build, and its CSV against quilar-table's;
+#      build, and its CSV against quilar-table's; the model's power function
+#      in WebAssembly against the C library's bits, made natively;
 #   3. in Debian's chromium, headless: every recorded run through the page's
 #      worker, and a user's path through the page (edit, run, charts,
 #      downloads, a stop, Cancel, the grid's accuracy), a run under way
@@ -14,14 +15,15 @@
 #
 #   web/test.sh [BUILD_FOLDER]      # default build-web of the checkout
 #
-# The comparisons run the native programs: QUILAR, QUILAR_TABLE and
-# QUILAR_ACCURACY (default build-test/bin/quilar, build-test/bin/quilar-table
-# and build-test/bin/quilar-accuracy).
+# The comparisons run the native programs: QUILAR, QUILAR_TABLE,
+# QUILAR_ACCURACY and QUILAR_POWER_REFERENCE (default build-test/bin/quilar,
+# build-test/bin/quilar-table, build-test/bin/quilar-accuracy and
+# build-test/tests/power/power_reference).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
 export QUILAR_WEB_BUILD="$(realpath -m "${1:-$root/build-web}")"
-for program in QUILAR QUILAR_TABLE QUILAR_ACCURACY; do
+for program in QUILAR QUILAR_TABLE QUILAR_ACCURACY QUILAR_POWER_REFERENCE; do
   if [ -n "${!program:-}" ]; then export "$program=$(realpath -m "${!program}")"; fi
 done
 

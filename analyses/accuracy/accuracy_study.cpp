@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <exception>
 #include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
 
+#include "quilar/parameters.h"
 #include "quilar/run.h"
 #include "quilar/tables.h"
 
@@ -45,44 +47,93 @@ std::string Grouped(double value) {
   return text;
 }
 
-// The runs of one study and the threads that run them.
+// The runs of one study and the threads that run them. The run as given reads
+// the study's records of the user's file; every other run reads a file of its
+// own, made from them when the run can start and let go when it has ended.
 class Scheduler {
  public:
-  Scheduler(Study& study, std::string_view bytes, const StudyOptions& options)
-      : study_(study), bytes_(bytes), options_(options) {
+  Scheduler(Study& study, std::string_view records, const StudyOptions& options)
+      : study_(study), bytes_(records), options_(options) {
     jobs_ = options.jobs > 0 ? options.jobs
                              : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   }
 
+  // Runs the study. What a run's thread or this one throws (out of memory, a
+  // thread that cannot be started, the caller's progress function) starts no
+  // further run; once the runs under way have ended it reaches the caller.
   void RunAll() {
     std::unique_lock<std::mutex> lock(mutex_);
+    try {
+      StartAndWait(lock);
+    } catch (...) {
+      if (!failure_) failure_ = std::current_exception();
+    }
+    changed_.wait(lock, [this] { return running_ == 0; });
+    lock.unlock();
+    for (std::thread& t : threads_) t.join();
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  void StartAndWait(std::unique_lock<std::mutex>& lock) {
     for (;;) {
-      for (std::size_t i = 0; i < study_.runs.size() && running_ < jobs_; ++i) {
+      for (std::size_t i = 0; i < study_.runs.size() && running_ < jobs_ && !failure_; ++i) {
         StudyRun& run = study_.runs[i];
         if (run.state != RunState::kWaiting || !Decide(i)) continue;
         run.state = RunState::kRunning;
         ++running_;
-        Report(lock, true);
+        // A run that fails to start is no longer under way.
+        const auto not_started = [&] {
+          run.state = RunState::kNotRun;
+          --running_;
+        };
         if (jobs_ == 1) {
           // In the caller's thread: a build without threads (WebAssembly
           // without workers) runs the study one run at a time.
+          try {
+            Report(lock, true);
+          } catch (...) {
+            not_started();
+            throw;
+          }
           lock.unlock();
           Execute(i);
           lock.lock();
         } else {
-          threads_.emplace_back([this, i] { Execute(i); });
+          try {
+            threads_.emplace_back([this, i] { Execute(i); });
+          } catch (...) {
+            not_started();
+            throw;
+          }
+          Report(lock, true);
         }
       }
+      if (failure_) return;
       const bool waiting = std::any_of(study_.runs.begin(), study_.runs.end(),
                                        [](const auto& r) { return r.state == RunState::kWaiting; });
-      if (running_ == 0 && !waiting) break;
+      if (running_ == 0 && !waiting) return;
       changed_.wait(lock);
     }
-    lock.unlock();
-    for (std::thread& t : threads_) t.join();
   }
 
- private:
+  // Runs study_.runs[i]; what the run throws is kept for the caller and ends
+  // the study (nothing here allocates, so that out of memory gets this far).
+  void Execute(std::size_t i) noexcept {
+    try {
+      ExecuteRun(i);
+    } catch (...) {
+      std::lock_guard<std::mutex> guard(mutex_);
+      if (!failure_) failure_ = std::current_exception();
+      StudyRun& run = study_.runs[i];
+      if (run.state == RunState::kRunning) {
+        run.state = RunState::kNotRun;
+        --running_;
+      }
+      changed_.notify_all();
+    }
+  }
+
   bool Cancelled() const {
     return options_.cancel != nullptr && options_.cancel->load(std::memory_order_relaxed);
   }
@@ -90,6 +141,7 @@ class Scheduler {
   void Skip(StudyRun& run, std::string why) {
     run.state = RunState::kNotRun;
     run.not_run = std::move(why);
+    std::string().swap(run.file.bytes);
   }
 
   // Whether run i can start now; a run that cannot run at all is marked so.
@@ -191,14 +243,15 @@ class Scheduler {
   }
 
   // Runs study_.runs[i] in this thread, the console going nowhere.
-  void Execute(std::size_t i) {
-    std::string bytes;
+  void ExecuteRun(std::size_t i) {
+    std::string own;
     std::int32_t layers = 0;
     {
       std::lock_guard<std::mutex> guard(mutex_);
-      bytes = study_.runs[i].file.bytes;
+      own = std::move(study_.runs[i].file.bytes);
       layers = study_.runs[i].layers;
     }
+    const std::string_view bytes = i == 0 ? bytes_ : std::string_view(own);
     RunOptions options;
     options.console = [](std::string_view) {};
     options.result_name = "accuracy.r";  // never written; a blank FILE asks for no name
@@ -212,6 +265,7 @@ class Scheduler {
     const Clock::time_point start = Clock::now();
     RunResult result = RunParameterText(bytes, options, study_.name);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::string().swap(own);
     RunSeries series;
     if (result.outcome == Outcome::kNormalEnd) {
       series = ReadRunSeries(result.table, layers, study_.file.output, study_.file.print_interval,
@@ -253,13 +307,14 @@ class Scheduler {
   }
 
   Study& study_;
-  std::string_view bytes_;
+  std::string_view bytes_;  // the study's records of the user's file
   const StudyOptions& options_;
   int jobs_ = 1;
   int running_ = 0;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::thread> threads_;
+  std::exception_ptr failure_;  // the first thing a run or the scheduling threw
   Clock::time_point last_report_{};
 };
 
@@ -459,14 +514,15 @@ Study StudyAccuracy(std::string_view bytes, const StudyOptions& options, std::st
   Study study;
   study.name = std::string(name);
   study.tolerance = options.tolerance;
-  study.file = ReadFileSettings(bytes);
+  // The one copy of the file for the whole study: what the lookups read of it.
+  const std::string records = LookedUpRecords(bytes);
+  study.file = ReadFileSettings(records);
 
   StudyRun given;
   given.layers = study.file.layers;
   given.ftd = study.file.ftd;
   given.delta = study.file.delta;
   given.file.ok = true;
-  given.file.bytes = std::string(bytes);
   study.runs.push_back(given);
   std::int64_t layers = study.file.layers;
   study.automatic_grids = options.grids == kAutoGrids;
@@ -485,7 +541,7 @@ Study StudyAccuracy(std::string_view bytes, const StudyOptions& options, std::st
     study.runs.push_back(check);
   }
 
-  Scheduler(study, bytes, options).RunAll();
+  Scheduler(study, records, options).RunAll();
 
   const StudyRun& first = study.runs.front();
   study.cancelled = first.state != RunState::kDone || first.outcome == Outcome::kCancelled ||

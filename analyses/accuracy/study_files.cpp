@@ -1,6 +1,7 @@
 #include "quilar/accuracy/study_files.h"
 
 #include <cstring>
+#include <utility>
 
 #include "quilar/parameters.h"
 
@@ -42,7 +43,7 @@ StudyFile Apply(std::string_view bytes, const Setting& setting) {
     return out;
   }
   out.ok = true;
-  out.bytes = edit.bytes;
+  out.bytes = std::move(edit.bytes);
   out.text = outcome.field.text;
   return out;
 }

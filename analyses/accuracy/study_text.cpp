@@ -154,7 +154,7 @@ void ConvergenceLines(const Study& s, std::string& out) {
         (e.kind == Convergence::kFirstOrder ? ")" : ", the smaller of the observed and 1)") + "\n";
   } else if (!std::isnan(e.at_least)) {
     out += "  no estimate: the error of the run as given is at least " +
-           PercentText(e.at_least).substr(1) + ", its change up to " + Layers(fine.layers) +
+           PercentSizeText(e.at_least) + ", its change up to " + Layers(fine.layers) +
            ", and likely more\n";
   } else {
     out += "  no estimate: the grids do not converge one way\n";
@@ -179,7 +179,7 @@ std::string DoubtText(const Study& s, const DoubtNote& d) {
           "the uptake has %s by the end (its rate is %s of its mean): the soil near the "
           "root is spent down to CMIN, and the final TOTRT depends little on the grid; "
           "the earlier times tell more",
-          d.a == 0.0 ? "stopped" : "nearly stopped", PercentText(d.a).substr(1).c_str());
+          d.a == 0.0 ? "stopped" : "nearly stopped", PercentSizeText(d.a).c_str());
     case Doubt::kThickAgainstRoot:
       return Format(
           "the layers are thick against the root radius (THILAY/R %.3g to %.3g on the "
@@ -197,11 +197,11 @@ std::string DoubtText(const Study& s, const DoubtNote& d) {
           "is spent next to the root is resolved more slowly",
           d.a);
     case Doubt::kStepMatters:
-      return "the halved time step changes TOTRT by " + PercentText(d.a).substr(1) + ", against " +
-             PercentText(d.b).substr(1) +
+      return "the halved time step changes TOTRT by " + PercentSizeText(d.a) + ", against " +
+             PercentSizeText(d.b) +
              " for the finest doubling: the step's error mixes with the grid's";
     case Doubt::kNearPrecision:
-      return "the finest doubling changes TOTRT by only " + PercentText(d.a).substr(1) +
+      return "the finest doubling changes TOTRT by only " + PercentSizeText(d.a) +
              ", near the single precision of the table";
     case Doubt::kGridEnded: {
       const StudyRun* run = FindRun(s, RunRole::kGrid, static_cast<std::int32_t>(d.n));
@@ -260,7 +260,7 @@ void Doubts(const Study& s, std::string& out) {
 void Advice(const Study& s, std::string& out) {
   const LayerAdvice& a = s.layers;
   if (!a.known) return;
-  out += "\nLayers for a tolerance of " + PercentText(s.tolerance).substr(1) + "\n";
+  out += "\nLayers for a tolerance of " + PercentSizeText(s.tolerance) + "\n";
   if (a.beyond_range) {
     out += "  about " + Layers(a.layers) + ", more than the " + std::to_string(kMostLayers) +
            " the program takes\n";
@@ -355,17 +355,23 @@ std::string ConvergenceName(Convergence kind) {
   return "";
 }
 
-std::string PercentText(double relative) {
+// A relative value in percent with two significant digits, with its sign or
+// without.
+std::string Percent(double relative, bool with_sign) {
   if (std::isnan(relative)) return "unknown";
   const double p = relative * 100.0;
   const double m = std::fabs(p);
-  const char* sign = p < 0 ? "-" : "+";
+  const char* sign = !with_sign ? "" : p < 0 ? "-" : "+";
   if (m == 0.0) return "0 %";
   if (std::isinf(m)) return std::string(sign) + "inf %";
   if (m >= 10.0) return Format("%s%.0f %%", sign, m);
   if (m >= 1e-3) return Format("%s%.2g %%", sign, m);
   return Format("%s%.1e %%", sign, m);
 }
+
+std::string PercentText(double relative) { return Percent(relative, true); }
+
+std::string PercentSizeText(double relative) { return Percent(relative, false); }
 
 std::string StudyReport(const Study& s) {
   std::string out =
@@ -392,7 +398,7 @@ std::string StudyReport(const Study& s) {
 }
 
 std::string StudySummary(const Study& s) {
-  const std::string tolerance = PercentText(s.tolerance).substr(1);
+  const std::string tolerance = PercentSizeText(s.tolerance);
   if (s.user_run_ended_early) return "the run as given " + EndText(s.runs.front());
   if (s.cancelled) return "cancelled";
   const ConvergenceEstimate& e = s.estimate;
@@ -429,14 +435,14 @@ std::string StudySummary(const Study& s) {
     text = "estimated error " + PercentText(e.error) + " on " + Layers(layers) + " (" + seen + ")";
   } else if (!std::isnan(e.at_least)) {
     text = "no estimate on " + Layers(layers) + " (" + seen + "); the error is at least " +
-           PercentText(e.at_least).substr(1);
+           PercentSizeText(e.at_least);
   } else {
     text = "no estimate on " + Layers(layers) + " (" + seen + ")";
   }
   const double step = std::max(std::isnan(s.ftd_change) ? 0.0 : std::fabs(s.ftd_change),
                                std::isnan(s.delta_change) ? 0.0 : std::fabs(s.delta_change));
   if (step > s.tolerance)
-    text += ", the halved time step changes TOTRT by " + PercentText(step).substr(1);
+    text += ", the halved time step changes TOTRT by " + PercentSizeText(step);
   return text + (s.within_tolerance ? ", within " : ", not within ") + tolerance;
 }
 

@@ -4,6 +4,7 @@
 
 #include "analyses/check/conventions_text.h"
 #include "params/derivation_text.h"
+#include "quilar/tables.h"
 #include "results/output_variables.h"
 #include "results/result_file.h"
 #include "run/run_driver.h"
@@ -108,18 +109,12 @@ std::string Count(std::int64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// How many columns a print time records under the switch, as the column list
+// has them: "47 + 11 x INC".
 std::string BlocksText(std::int32_t swc) {
-  switch (swc) {
-    case 0:
-    case 2:
-      return "47 + 6 x INC";
-    case 1:
-      return "47 + 5 x INC";
-    case 7:
-      return "47 + 11 x INC";
-    default:
-      return "47 + 3 x INC";
-  }
+  const std::int64_t fixed = ColumnsPerPrintTime(0, swc);
+  const std::int64_t per_layer = ColumnsPerPrintTime(1, swc) - fixed;
+  return std::to_string(fixed) + " + " + std::to_string(per_layer) + " x INC";
 }
 
 // About an amount of passes, print times or bytes; one beyond what any machine
@@ -204,7 +199,12 @@ void WriteForecast(std::string& out, const Check& c) {
   if (loop.counter_would_overflow) return;
   const bool finished = loop.end == LoopForecast::End::kFinished;
   const std::int64_t columns = ColumnsPerPrintTime(s.INC, s.SWC);
-  const double bytes = 14.0 + static_cast<double>(columns) * (12.0 + 15.0 * rows + 2.0);
+  // The header line, then a line per column: its label and a field per print
+  // time, each line ended by CR LF.
+  constexpr double kLineEnd = 2.0;
+  const double bytes =
+      kResultLabelWidth + kLineEnd +
+      static_cast<double>(columns) * (kResultLabelWidth + kResultFieldWidth * rows + kLineEnd);
   const std::string name = ResultFileName(s.FILE);
   Line(out,
        "  result  " +

@@ -15,11 +15,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +25,7 @@
 #include "quilar/accuracy/accuracy_study.h"
 #include "quilar/accuracy/study_text.h"
 #include "quilar/file_replacement.h"
+#include "quilar/parameters.h"
 #include "quilar/run.h"
 #include "quilar/write_all.h"
 
@@ -77,7 +74,7 @@ std::optional<double> ReadTolerance(std::string_view text) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
   if (percent) value /= 100.0;
-  if (!(value > 0.0 && value < 1.0)) return std::nullopt;
+  if (!quilar::accuracy::ToleranceAllowed(value)) return std::nullopt;
   return value;
 }
 
@@ -136,11 +133,12 @@ std::optional<std::string> Parse(int argc, char** argv, Arguments& a, bool& help
       if (!t) return "--tolerance takes a share above 0 and below 100 %, such as 1% or 0.01";
       a.options.tolerance = *t;
     } else if (name == "--grids") {
-      const std::optional<long long> n = ReadWhole(*value, 2, 8);
+      const std::optional<long long> n =
+          ReadWhole(*value, quilar::accuracy::kFewestGrids, quilar::accuracy::kMostGrids);
       if (!n) return "--grids takes a whole number from 2 to 8";
       a.options.grids = static_cast<int>(*n);
     } else if (name == "--jobs") {
-      const std::optional<long long> n = ReadWhole(*value, 1, 1024);
+      const std::optional<long long> n = ReadWhole(*value, 1, quilar::accuracy::kMostJobs);
       if (!n) return "--jobs takes a whole number from 1 to 1024";
       a.options.jobs = static_cast<int>(*n);
     } else if (name == "--max-layer-passes") {
@@ -153,19 +151,6 @@ std::optional<std::string> Parse(int argc, char** argv, Arguments& a, bool& help
     }
   }
   return std::nullopt;
-}
-
-// The bytes of a regular file; nothing for anything else (a FIFO is never
-// waited for), whose end the program's own opening then tells.
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return bytes.str();
 }
 
 // The CSV, written whole or not at all.
@@ -202,8 +187,10 @@ int Run(int argc, char** argv) {
   // A reader of standard output that goes away is told at the end.
   ::signal(SIGPIPE, SIG_IGN);
 
-  const std::optional<std::string> bytes = ReadFile(a.path);
-  if (!bytes) {
+  // What the runs read of the file, read as a run reads it (only a regular
+  // file; a FIFO is never waited for): a line of megabytes is not kept.
+  const quilar::ParameterFileBytes records = quilar::ReadLookedUpRecords(a.path);
+  if (!records.ok) {
     // The program's own words for a file it cannot open.
     quilar::RunOptions options;
     options.console = [](std::string_view) {};
@@ -220,7 +207,8 @@ int Run(int argc, char** argv) {
       progress.Show(runs);
     };
   }
-  const quilar::accuracy::Study study = quilar::accuracy::StudyAccuracy(*bytes, a.options, a.path);
+  const quilar::accuracy::Study study =
+      quilar::accuracy::StudyAccuracy(records.bytes, a.options, a.path);
   progress.Clear();
 
   const std::string report = a.summary ? quilar::accuracy::StudySummary(study) + "\n"

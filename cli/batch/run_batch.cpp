@@ -6,10 +6,14 @@
 //
 //   quilar-run-batch [--strict] JOBS < FOLDERS
 //
-// The folders come on standard input, one a line, up to an empty line; the
-// runs end when standard input then reaches its end: the sweep holds the other
-// end, so a sweep that is killed takes its runs with it. Each worker takes the
-// next folder, enters it, takes the lock on run.lock
+// The folders come on standard input, one a line, up to an empty line or the
+// end of the input; a relative name is a folder of the caller's working
+// directory (held open from the start, whichever folder a process is in). A
+// list closed by an empty line on a pipe, socket or terminal is held: the runs
+// end when standard input then reaches its end (the sweep holds the other end,
+// so a sweep that is killed takes its runs with it), and standard error says
+// so. A list read from a file, or ended by the end of the input, is run to its
+// end. Each worker takes the next folder, enters it, takes the lock on run.lock
 // (held for as long as the run goes on), leaves alone a folder whose run is
 // under way or that holds exit-status, and otherwise makes the run there as
 // quilar would (standard input /dev/null, standard output into stdout.txt,
@@ -160,17 +164,27 @@ void MarkGroup(std::vector<Turn>& group, int report) {
   group.clear();
 }
 
+// Makes the folder at `path` the working directory, a relative path taken in
+// the caller's working directory `caller`; the open folder, or -1.
+int EnterFolder(int caller, const char* path) {
+  const int folder = openat(caller, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0 && fchdir(folder) != 0) {
+    close(folder);
+    return -1;
+  }
+  return folder;
+}
+
 // One folder's turn in a worker: a run made there joins the group; a folder
 // whose run is under way or has finished is left alone. The working directory
 // is left at /.
-void TakeTurn(Shared& shared, int worker, const char* path, int folder, std::vector<Turn>& group,
-              int report) {
+void TakeTurn(Shared& shared, int worker, int caller, const char* path, int folder,
+              std::vector<Turn>& group, int report) {
   Turn turn;
   turn.folder = folder;
-  if (chdir(path) == 0) {
-    turn.directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (turn.directory >= 0 &&
-        quilar::sweep::HoldFolder(turn.lock, false) == quilar::sweep::FolderHold::kHeld &&
+  turn.directory = EnterFolder(caller, path);
+  if (turn.directory >= 0) {
+    if (quilar::sweep::HoldFolder(turn.lock, false) == quilar::sweep::FolderHold::kHeld &&
         !quilar::sweep::RunFinished()) {
       const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       turn.report = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -196,8 +210,8 @@ void TakeTurn(Shared& shared, int worker, const char* path, int folder, std::vec
   Tell(report, folder);
 }
 
-[[noreturn]] void Work(Shared& shared, int worker, char** folders, int count, int report,
-                       pid_t parent) {
+[[noreturn]] void Work(Shared& shared, int worker, int caller, char** folders, int count,
+                       int report, pid_t parent) {
 #ifdef __linux__
   prctl(PR_SET_PDEATHSIG, SIGKILL);
 #endif
@@ -213,7 +227,7 @@ void TakeTurn(Shared& shared, int worker, const char* path, int folder, std::vec
     const int folder = shared.next.fetch_add(1);
     if (folder >= count) break;
     if (group.empty()) opened = std::chrono::steady_clock::now();
-    TakeTurn(shared, worker, folders[folder], folder, group, report);
+    TakeTurn(shared, worker, caller, folders[folder], folder, group, report);
     if (group.size() >= most || std::chrono::steady_clock::now() - opened >= kGroupTime) {
       if (marking.joinable()) marking.join();
       marking =
@@ -228,20 +242,23 @@ void TakeTurn(Shared& shared, int worker, const char* path, int folder, std::vec
 
 // The exit status of a run whose worker died in it, written under the
 // folder's lock, which the worker's death has given up.
-void EndedWithWorker(const char* folder, int signal) {
+void EndedWithWorker(int caller, const char* path, int signal) {
   if (signal == SIGHUP || signal == SIGINT || signal == SIGKILL || signal == SIGTERM) return;
-  if (chdir(folder) != 0) return;
+  const int folder = EnterFolder(caller, path);
+  if (folder < 0) return;
   int lock = -1;
   if (quilar::sweep::HoldFolder(lock, false) == quilar::sweep::FolderHold::kHeld) {
     if (!quilar::sweep::RunFinished()) quilar::sweep::WriteExitStatus(128 + signal);
     close(lock);
   }
+  close(folder);
   chdir("/");
 }
 
-// The folders, one a line, up to an empty line or the end of the input. The
-// sweep sends nothing after the empty line.
-std::vector<std::string> ReadFolders() {
+// The folders, one a line, up to an empty line or the end of the input;
+// `closed` tells whether an empty line ended them. The sweep sends nothing
+// after the empty line.
+std::vector<std::string> ReadFolders(bool& closed) {
   std::string text;
   char buffer[65536];
   while (text != "\n" && text.find("\n\n") == std::string::npos) {
@@ -251,9 +268,13 @@ std::vector<std::string> ReadFolders() {
     text.append(buffer, static_cast<std::size_t>(got));
   }
   std::vector<std::string> folders;
+  closed = false;
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t end = std::min(text.find('\n', at), text.size());
-    if (end == at) break;
+    if (end == at) {
+      closed = true;
+      break;
+    }
     folders.push_back(text.substr(at, end - at));
     at = end + 1;
   }
@@ -294,7 +315,16 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  std::vector<std::string> names = ReadFolders();
+  bool closed = false;
+  std::vector<std::string> names = ReadFolders(closed);
+  // Relative names are the caller's folders, wherever a process of this one is.
+  const int caller = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (caller < 0 && std::any_of(names.begin(), names.end(),
+                                [](const std::string& name) { return name.front() != '/'; })) {
+    return Fail("cannot open the working directory for its folders");
+  }
+  struct stat input {};
+  const bool held = closed && (fstat(STDIN_FILENO, &input) != 0 || !S_ISREG(input.st_mode));
   std::vector<char*> list;
   for (std::string& name : names) list.push_back(name.data());
   char** const folders = list.data();
@@ -313,7 +343,7 @@ int main(int argc, char** argv) {
   std::vector<std::atomic<pid_t>> workers(worker_count);
   const auto start = [&](std::size_t w) {
     const pid_t pid = fork();
-    if (pid == 0) Work(shared, static_cast<int>(w), folders, count, reports[1], parent);
+    if (pid == 0) Work(shared, static_cast<int>(w), caller, folders, count, reports[1], parent);
     workers[w].store(pid);
     return pid > 0;
   };
@@ -321,19 +351,21 @@ int main(int argc, char** argv) {
     if (!start(w)) return Fail("cannot start a worker");
   }
 
-  // Standard input reaching its end stops everything: every worker dies, with
-  // the run it has in hand, which gets no exit status; this process ends once
-  // they are gone, and their locks with them.
+  // The end of a held input stops everything: every worker dies, with the run
+  // it has in hand, which gets no exit status; this process ends once they are
+  // gone, and their locks with them.
   static std::atomic<bool> stopped{false};
-  std::thread([&workers] {
-    char buffer[256];
-    for (;;) {
-      const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
-      if (got == 0 || (got < 0 && errno != EINTR)) break;
-    }
-    stopped.store(true);
-    for (const std::atomic<pid_t>& worker : workers) kill(worker.load(), SIGKILL);
-  }).detach();
+  if (held) {
+    std::thread([&workers] {
+      char buffer[256];
+      for (;;) {
+        const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got == 0 || (got < 0 && errno != EINTR)) break;
+      }
+      stopped.store(true);
+      for (const std::atomic<pid_t>& worker : workers) kill(worker.load(), SIGKILL);
+    }).detach();
+  }
 
   // Forwards the workers' lines until the last writer is gone.
   std::thread forward([&] {
@@ -365,7 +397,7 @@ int main(int argc, char** argv) {
       continue;
     }
     if (folder != kNoFolder) {
-      EndedWithWorker(folders[folder], signal);
+      EndedWithWorker(caller, folders[folder], signal);
       Tell(reports[1], folder);
     }
     if (shared.next.load() < count && signal != SIGKILL && !stopped.load()) {
@@ -376,5 +408,7 @@ int main(int argc, char** argv) {
   }
   close(reports[1]);
   forward.join();
-  return stopped.load() ? 128 + SIGKILL : 0;
+  if (!stopped.load()) return 0;
+  std::fputs("quilar-run-batch: standard input ended: the runs were stopped\n", stderr);
+  return 128 + SIGKILL;
 }

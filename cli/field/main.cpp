@@ -47,13 +47,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "quilar/parameters.h"
@@ -169,11 +168,16 @@ std::string Intended(const quilar::Setting& setting) {
   return RealText(setting.real);
 }
 
+// The parameter file's bytes, read as a run opens it (a FIFO is not waited
+// for); false, with the reason told, when it cannot be read.
 bool ReadWhole(const char* path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  quilar::ParameterFileBytes read = quilar::ReadParameterFileBytes(path);
+  if (!read.ok) {
+    std::cerr << "quilar-field: cannot read " << path << ": " << read.reason << '\n';
+    return false;
+  }
+  bytes = std::move(read.bytes);
+  return true;
 }
 
 // Reads the settings of one row (keys and value texts), each refused one
@@ -195,10 +199,7 @@ std::vector<quilar::Setting> ReadSettings(const std::vector<std::string>& keys,
 
 int SetOne(int argc, char** argv) {
   std::string bytes;
-  if (!ReadWhole(argv[2], bytes)) {
-    std::cerr << "quilar-field: cannot read " << argv[2] << ": " << std::strerror(errno) << '\n';
-    return 1;
-  }
+  if (!ReadWhole(argv[2], bytes)) return 1;
   std::vector<std::string> keys, texts;
   for (int i = 3; i + 1 < argc; i += 2) {
     keys.push_back(argv[i]);
@@ -263,10 +264,7 @@ bool NextValue(std::istream& in, std::string& value) {
 
 int SetRows(int argc, char** argv) {
   std::string base;
-  if (!ReadWhole(argv[2], base)) {
-    std::cerr << "quilar-field: cannot read " << argv[2] << ": " << std::strerror(errno) << '\n';
-    return 1;
-  }
+  if (!ReadWhole(argv[2], base)) return 1;
   const std::vector<std::string> keys(argv + 3, argv + argc);
   std::vector<std::string> texts(keys.size());
   for (long row = 1;; ++row) {

@@ -8,7 +8,6 @@
 // temporary file of --out and end the program by that signal; a reader of
 // standard output that stops early ends it quietly by SIGPIPE, as it does cat.
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 #include "cli/ending_signals.h"
 #include "quilar/csv.h"
 #include "quilar/file_replacement.h"
+#include "quilar/input_file.h"
 
 namespace quilar::table {
 namespace {
@@ -100,19 +100,19 @@ int Failed(const std::string& name, const CsvResult& result) {
 }
 
 int Convert(const Options& options) {
-  const int fd = open(options.result.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat info {};
-  if (fd < 0 || fstat(fd, &info) != 0) {
-    const int error = errno;
+  // Opened as every input file of the program is: a FIFO is not waited for.
+  int error = 0;
+  const int fd = OpenInputFile(options.result.c_str(), error);
+  if (fd < 0 && (error == EISDIR || error == EINVAL)) {
+    std::fprintf(stderr, "quilar-table: %s is not a result file: %s\n", options.result.c_str(),
+                 error == EISDIR ? "it is a folder" : "it is not a regular file");
+    return kExitNotResult;
+  }
+  if (fd < 0) {
     std::fprintf(stderr, "quilar-table: cannot open '%s': %s%s\n", options.result.c_str(),
                  std::strerror(error),
                  error == ENOENT ? " (RESULT is the file a run of quilar wrote)" : "");
     return kExitFailed;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    std::fprintf(stderr, "quilar-table: %s is not a result file: %s\n", options.result.c_str(),
-                 S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file");
-    return kExitNotResult;
   }
   if (!options.out.empty() && SameFile(options.out, fd)) {
     return Usage("--out names the result file itself");

@@ -15,6 +15,10 @@
 // - a folder: refused ("rename", EISDIR); a block device or a socket: refused
 //   ("open", ENOTSUP). Nothing that is not a regular file is ever unlinked or
 //   renamed over.
+// - a file that is immutable or append-only, or one in an append-only folder:
+//   refused by Begin ("rename", EPERM) before anything is made, since the
+//   rename would fail (and a temporary name in an append-only folder could not
+//   be removed); in an immutable folder ("create", EPERM).
 //
 // The temporary file's name is short whatever the target's ("." and at most
 // 24 bytes of the target's name, ".tmp" and 8 random characters), so a target
@@ -108,13 +112,21 @@ class FileReplacement {
   unsigned long long random_state_ = 0;
 };
 
+// Replaces the file at `path` with `bytes` in one call (Begin, WriteAll,
+// Commit): the old content stays whole on any failure, whose step and errno
+// the outcome gives (FileFailureText words it).
+ReplaceOutcome ReplaceFileContent(const std::string& path, std::string_view bytes,
+                                  TemporaryFileWatch* watch = nullptr);
+
 // A cheap look, before a long run, at whether `path` can be created or
 // replaced at its end: the folder exists and may be written, the name is not
 // too long for its file system, the target is no folder, block device or
-// socket, a device may be written, and a file in a sticky folder may be
-// replaced by this user. Creates and opens nothing (a FIFO is not opened, so
-// whether it has a reader is known only when the content comes). The outcome
-// names the operation that would fail, as Begin and Commit would.
+// socket, a device may be written, a file in a sticky folder may be replaced
+// by this user, and neither the folder nor the file forbids it by its flags
+// (immutable, append-only; as far as the file system tells). Creates nothing
+// (a FIFO is not opened, so whether it has a reader is known only when the
+// content comes). The outcome names the operation that would fail, as Begin
+// and Commit would.
 ReplaceOutcome CheckReplaceable(const std::string& path);
 
 // The message of a failed operation on a file: "cannot OPERATION WHAT'PATH':

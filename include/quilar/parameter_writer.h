@@ -77,14 +77,26 @@ SettingText ReadSetting(std::string_view key, std::string_view text);
 // The field text for the setting's value, by the kind of its value.
 FieldText SettingFieldText(const Setting& setting);
 
+// How a number that its field cannot hold exactly is set.
+enum class SettingFit {
+  kExact,    // refused, with the nearest values that fit (FieldText's below and above)
+  kNearest,  // the nearest value that fits is written instead and the outcome
+             // says so; halfway between two, the one below. A value with no
+             // neighbour that fits (a NaN, a text) is refused as with kExact.
+};
+
 // What became of one setting.
 struct SettingOutcome {
   std::string key;
   bool ok = false;
-  std::string message;    // why the value was not set (when not ok)
+  std::string message;    // why the value was not set (when not ok); when ok and
+                          // rounded, what was written instead of what
   FieldText field;        // the field text written, or the field's refusal
   long line = 0;          // 1-based line of the record written (0 when none)
   bool appended = false;  // the key had no record: one was added at the end
+  bool rounded = false;   // SettingFit::kNearest wrote the nearest value that fits
+  Setting written;        // the key with the value written (when ok): the one
+                          // given, or the nearest that fits when rounded
 };
 
 // The file with its new values, or why it cannot be had.
@@ -104,7 +116,10 @@ struct ParameterFileEdit {
 // found in a BD record above it, DE in a DELTA record, T, V and R in any record
 // that begins with that letter), and a new record that another key would find
 // first (a DELTA record at the end while DE has none). Shorter keys are set
-// first, so that B and BD added together each find their own record.
-ParameterFileEdit SetParameters(std::string_view bytes, const std::vector<Setting>& settings);
+// first, so that B and BD added together each find their own record. With
+// SettingFit::kNearest a number its field cannot hold exactly is written as the
+// nearest value that fits (see SettingOutcome::rounded and written).
+ParameterFileEdit SetParameters(std::string_view bytes, const std::vector<Setting>& settings,
+                                SettingFit fit = SettingFit::kExact);
 
 }  // namespace quilar

@@ -4,6 +4,7 @@
 // of values into the file is quilar/parameter_writer.h.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,31 @@ std::vector<ParameterValue> ReadParameters(std::string_view bytes);
 // The same for the parameter file at `path`; nothing when it cannot be opened
 // (a file that cannot be read further on gives LookupStatus::kDeviceFailure).
 std::optional<std::vector<ParameterValue>> ReadParameterFile(const std::string& path);
+
+// The bytes of the parameter file at `path`, opened as a run opens it: only a
+// regular file is read (a FIFO is never waited for; a folder or a device is
+// refused as the run refuses it).
+struct ParameterFileBytes {
+  bool ok = false;
+  std::string bytes;   // the whole file (when ok)
+  int error = 0;       // the errno of the failure: EISDIR for a folder, EINVAL for
+                       // a FIFO or a device
+  std::string reason;  // the failure in the run's words ("it is not a regular
+                       // file (a FIFO or a device)", or the errno's text)
+};
+ParameterFileBytes ReadParameterFileBytes(const std::filesystem::path& path);
+
+// The parameter file as the run's lookups read it: each record that the lookup
+// of a key finds first cut to what the lookup keeps of it (its first 256
+// characters, up to a carriage return), every other record left empty, each
+// ended by a line feed. A run of it, its lookups and the writer's edits give
+// the values, lines and messages they give for the whole file, however long
+// its records are: what a tool keeps that runs one file many times.
+std::string LookedUpRecords(std::string_view bytes);
+
+// The same for the parameter file at `path`, opened as ReadParameterFileBytes
+// opens it and read through a fixed buffer, never whole.
+ParameterFileBytes ReadLookedUpRecords(const std::filesystem::path& path);
 
 // A value field as the run's reader reads it, given as it stands from column
 // 10 (columns 1 to 9 are never read for a value): the value by kind (0 for an

@@ -3,6 +3,8 @@
 // table data, and the program's own tables (parameters, result columns, field
 // layouts) are there for any tool to ask.
 
+#include "quilar/ensemble.h"
+#include "quilar/file_number.h"
 #include "quilar/outcome.h"
 #include "quilar/parameters.h"
 #include "quilar/run.h"

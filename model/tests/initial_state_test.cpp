@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "model/power.h"
 #include "model/tests/soil.h"
 
 namespace quilar {
@@ -43,7 +44,7 @@ TEST_F(Start, SteadyStateProfileFallsTowardsTheRoot) {
   Build();
   for (int k = 1; k < s.INC; ++k) EXPECT_GT(s.XLC[k], s.XLC[k + 1]) << k;
   const double q = (s.DISLAY[1] + s.R) / s.R;
-  EXPECT_EQ(((std::pow(q, s.GAMMA) * (s.UP - s.ALPHA)) + s.ALPHA) * (s.CLI / s.UP), s.XLC[1]);
+  EXPECT_EQ(((Power(q, s.GAMMA) * (s.UP - s.ALPHA)) + s.ALPHA) * (s.CLI / s.UP), s.XLC[1]);
 }
 
 TEST_F(Start, RisingProfile) {

@@ -473,5 +473,60 @@ TEST(SetParameters, TellsEachSettingItsLineAndField) {
   EXPECT_EQ(made.bytes, "FILE     x.r\nIMAX     6.E-7\nKM       .03\n");
 }
 
+// With SettingFit::kNearest a number that its field cannot hold is written as
+// the nearest value that fits, and the outcome says which; what has no
+// neighbour is refused as before, and an exact value is written as it is.
+TEST(SetParameters, NearestWritesTheNearestValueThatFitsAndSaysSo) {
+  const struct {
+    Setting setting;
+    double written;
+    const char* record;  // the record written, or nullptr for a refusal
+    const char* message;
+  } rows[] = {
+      {RealSetting("IMAX", 1.23456e-7), 1.2346e-7, "IMAX     12346-7",
+       "1.23456e-7 cannot be written exactly in its field; the nearest value that fits, "
+       "1.2346e-7 (\"12346-7\"), was written"},
+      {RealSetting("IMAX", -1.23456e-7), -1.235e-7, "IMAX     -1235-6", nullptr},
+      {RealSetting("IMAX", 1234567.0), 1234600.0, "IMAX     12346E6", nullptr},
+      // Halfway between two values that fit: the one below.
+      {RealSetting("IMAX", 1234550.0), 1234500.0, "IMAX     12345E6", nullptr},
+      {RealSetting("IMAX", -1234500.0), -1235000.0, "IMAX     -1235E7", nullptr},
+      {RealSetting("IMAX", kInf), 1.79e308, "IMAX     179E310", nullptr},
+      {RealSetting("IMAX", 6e-7), 6e-7, "IMAX     6.E-7", ""},
+      {IntegerSetting("INC", std::int64_t{1} << 40), 2147483647.0, "INC      #7FFFFFFF",
+       "1099511627776 cannot be written exactly in its field; the nearest value that fits, "
+       "2147483647 (\"#7FFFFFFF\"), was written"},
+      {RealSetting("IMAX", std::nan("")), 0.0, nullptr,
+       "NaN cannot be written in a real field: it is not a number"},
+      {TextSetting("FILE", "thirteen.char"), 0.0, nullptr,
+       "'thirteen.char' is longer than the 12 characters of a text field"},
+  };
+  for (const auto& row : rows) {
+    const std::string& key = row.setting.key;
+    const ParameterFileEdit edit = SetParameters("FILE     x.r\nIMAX     3.0E-7\nINC      10\n",
+                                                 {row.setting}, SettingFit::kNearest);
+    const SettingOutcome& outcome = edit.settings.front();
+    if (row.message != nullptr) {
+      EXPECT_EQ(outcome.message, row.message) << key;
+    }
+    if (row.record == nullptr) {
+      EXPECT_FALSE(edit.ok || outcome.ok || outcome.rounded) << outcome.message;
+      continue;
+    }
+    ASSERT_TRUE(edit.ok) << outcome.message;
+    const bool rounded = !SettingFieldText(row.setting).ok;
+    EXPECT_EQ(outcome.rounded, rounded) << row.record;
+    EXPECT_NE(edit.bytes.find(std::string(row.record) + "\n"), std::string::npos) << edit.bytes;
+    EXPECT_EQ(outcome.written.key, key);
+    if (row.setting.kind == ValueKind::kInteger) {
+      EXPECT_EQ(outcome.written.integer, static_cast<std::int64_t>(row.written)) << row.record;
+    } else {
+      EXPECT_EQ(Bits(outcome.written.real), Bits(row.written)) << row.record;
+    }
+    // The default stays exact.
+    EXPECT_EQ(SetParameters("IMAX     3.0E-7\n", {row.setting}).ok, !rounded) << row.record;
+  }
+}
+
 }  // namespace
 }  // namespace quilar

@@ -1,12 +1,13 @@
 """QUILAR from Python: a run is a function call, its results a data frame.
 
     import quilar
-    p = quilar.Parameters("examples/potassium/Quifile.dat")
+    p = quilar.example()         # or quilar.Parameters("Quifile.dat")
     p["IMAX"] = 6e-7
     run = quilar.run(p)
     run.table["TOTRT"]           # one row per print time
     run.profile("XLC")           # print time x layer, columns indexed by DISLAY
     table, estimate = quilar.accuracy(p)   # the grid's error, as quilar-accuracy
+    sweep = quilar.sweep(p, {"IMAX": [3e-7, 6e-7]}, keep="TOTRT")   # many runs, one data set
 
 The simulation is QUILAR's own library (the extension quilar._quilar); the
 parameter file is read and written by the program's own rules, and the column
@@ -16,10 +17,11 @@ names, kinds and layers come from the program's own tables.
 from quilar._quilar import version as __version__
 from quilar.accuracy import Accuracy, Estimate, accuracy
 from quilar.errors import ArithmeticFault, Cancelled, Error, ParameterError, RunFailure
-from quilar.parameters import Parameters, SettingError
+from quilar.example import example
+from quilar.parameters import Parameters, RoundedValueWarning, SettingError
 from quilar.results import Run
 from quilar.runs import run
-from quilar.sweeps import Sweep, sweep
+from quilar.sweeps import Sweep, SweepError, sweep
 
 __all__ = [
     "Accuracy",
@@ -29,11 +31,14 @@ __all__ = [
     "Estimate",
     "ParameterError",
     "Parameters",
+    "RoundedValueWarning",
     "Run",
     "RunFailure",
     "SettingError",
     "Sweep",
+    "SweepError",
     "accuracy",
+    "example",
     "run",
     "sweep",
 ]

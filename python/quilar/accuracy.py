@@ -2,7 +2,7 @@
 
 import io
 import math
-import os
+import operator
 import types
 from dataclasses import dataclass, field
 from typing import List, NamedTuple, Optional
@@ -133,9 +133,9 @@ def accuracy(parameters, tolerance=0.01, *, grids=None, jobs=None, progress=Fals
     quilar-accuracy does, and estimates the error of the final TOTRT.
 
     parameters  a Parameters, or the path of a parameter file
-    tolerance   the relative error that is good enough (0.01: 1 %)
-    grids       how many grids (None: the study chooses, from 3 up to 8)
-    jobs        runs at a time (None: every core this process may use)
+    tolerance   the relative error that is good enough (0.01: 1 %), above 0 and below 1
+    grids       how many grids, 2 to 8 (None: the study chooses, from 3 up to 8)
+    jobs        runs at a time, 1 to 1024 (None: every core this process may use)
     progress    True for a progress bar of the study's runs, or a function called
                 every 50 ms with the runs done and the runs the study means to run
     cancel      a threading.Event: once set, the study stops and raises
@@ -144,14 +144,18 @@ def accuracy(parameters, tolerance=0.01, *, grids=None, jobs=None, progress=Fals
     Returns an Accuracy (table, estimate). Where the run as given does not end
     normally, raises its quilar.ParameterError, quilar.ArithmeticFault or
     quilar.RunFailure (with the program's message; `console` is empty). Ctrl-C
-    stops the study with KeyboardInterrupt.
+    stops the study with KeyboardInterrupt. A tolerance, grids or jobs that
+    quilar-accuracy would refuse raise ValueError (a NaN, 0 or 1 tolerance; 9
+    grids; 0 jobs), grids or jobs that are no whole number TypeError; a study
+    out of memory raises MemoryError.
     """
-    if isinstance(parameters, Parameters):
-        text, name = parameters.bytes, parameters.name
-    else:
-        with open(parameters, "rb") as f:
-            text = f.read()
-        name = os.fsdecode(parameters)
+    if not isinstance(parameters, Parameters):
+        parameters = Parameters(parameters)
+    text, name = parameters.bytes, parameters.name
+    # Whole numbers as given (an int, a numpy integer), checked by the study as
+    # quilar-accuracy checks --grids and --jobs.
+    grids = None if grids is None else operator.index(grids)
+    jobs = None if jobs is None else operator.index(jobs)
     bar = None
     follow = progress if callable(progress) else None
     if progress is True:
@@ -171,9 +175,8 @@ def accuracy(parameters, tolerance=0.01, *, grids=None, jobs=None, progress=Fals
         return False
 
     try:
-        study = _quilar.accuracy(
-            text, name=name, tolerance=float(tolerance), grids=grids or 0,
-            jobs=len(os.sched_getaffinity(0)) if jobs is None else int(jobs), watch=watch)
+        study = _quilar.accuracy(text, name=name, tolerance=float(tolerance), grids=grids,
+                                 jobs=jobs, watch=watch)
     finally:
         if bar is not None:
             bar.close()

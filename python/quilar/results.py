@@ -7,10 +7,33 @@ reads from quilar-table's CSV. The column names, variables and layers come from
 the program's column list for the run's INC and SWC.
 """
 
+import functools
 import os
 
 import numpy as np
 import pandas as pd
+
+from quilar import _quilar
+
+_COLUMN_FIELDS = ("name", "label", "variable", "index", "kind", "unit", "meaning")
+
+
+def _column_frame(descriptions):
+    """The columns' descriptions as a frame indexed by name, from the library's dicts."""
+    columns = pd.DataFrame({field: [d[field] for d in descriptions] for field in _COLUMN_FIELDS},
+                           columns=list(_COLUMN_FIELDS))
+    columns = columns.rename(columns={"index": "layer"}).set_index("name")
+    columns["layer"] = columns["layer"].astype("int64")
+    return columns
+
+
+@functools.lru_cache(maxsize=32)
+def _columns_of(inc, swc):
+    """The column frame of a run with INC layers and switch SWC, and its names as the
+    index of a table: made once for each, shared by the runs (and copied before a
+    frame is given out)."""
+    columns = _column_frame(_quilar.column_list(inc, swc))
+    return columns, columns.index.rename(None)
 
 
 class Run:
@@ -59,24 +82,26 @@ class Run:
             self._values = values
         return self._values
 
+    def _column_frame_and_names(self):
+        if self._columns is None:
+            if self._result.width:
+                self._columns = _columns_of(self._result.inc, self._result.swc)
+            else:
+                columns = _column_frame([])
+                self._columns = (columns, columns.index.rename(None))
+        return self._columns
+
     @property
     def columns(self):
         """The columns of the table: name (the index), label, variable, layer (-1 for a
         scalar; a layer, a face or INC + 1 for the root), kind, unit, meaning."""
-        if self._columns is None:
-            columns = pd.DataFrame(
-                self._result.columns(),
-                columns=["name", "label", "variable", "index", "kind", "unit", "meaning"])
-            columns = columns.rename(columns={"index": "layer"}).set_index("name")
-            columns["layer"] = columns["layer"].astype("int64")
-            self._columns = columns
-        return self._columns.copy()
+        return self._column_frame_and_names()[0].copy()
 
     @property
     def table(self):
         """One row per print time, one column per variable, named as quilar-table names
         them ("TIME", "V-pot", "XL(3)", "LI_2", "XL(10)_2")."""
-        return pd.DataFrame(self._wide_values(), columns=self.columns.index.rename(None),
+        return pd.DataFrame(self._wide_values(), columns=self._column_frame_and_names()[1],
                             copy=True)
 
     def long(self):
@@ -130,10 +155,11 @@ class Run:
     def write_result_file(self, path=None):
         """Writes the result file (by default under result_name, in the working
         directory) as the program does: an existing file of that name is replaced only
-        once the new one is complete. Returns the path; raises OSError."""
+        once the new one is complete. Returns the path; raises OSError (and
+        ValueError for a path with an embedded NUL, as open() does)."""
         self._require_normal_end()
         path = self.result_name if path is None else path
-        message = self._result.write_result_file(os.fsencode(path))
+        message = self._result.write_result_file(path)
         if message is not None:
             raise OSError(message)
         return path

@@ -13,9 +13,10 @@ def run(parameters, name=None, progress=False, *, answers=None, cancel=None):
     """Runs a parameter file and returns its Run.
 
     parameters  a Parameters, or the path of a parameter file (read as the program
-                reads its Quifile.dat)
+                reads its Quifile.dat; str, bytes or os.PathLike, and an embedded NUL
+                raises ValueError, as open() does)
     name        the result file's name when FILE is blank: the program's command-line
-                argument
+                argument (a path as above)
     progress    True for a progress bar (terminal or notebook), or a function called
                 every 50 ms with the passes, TIME and FINSEC (s)
     answers     the text the name prompt reads when FILE is blank and no name is given
@@ -30,13 +31,13 @@ def run(parameters, name=None, progress=False, *, answers=None, cancel=None):
     if isinstance(parameters, Parameters):
         source = {"text": parameters.bytes, "name": parameters.name}
     else:
-        source = {"path": os.fsencode(parameters)}
+        source = {"path": parameters}
     watch = Watch(progress, cancel, label=None if name is None else os.fsdecode(name))
     finished = False
     try:
         result = _quilar.run(
             **source,
-            result_name=None if name is None else os.fsencode(name),
+            result_name=name,
             answers=answers.encode() if isinstance(answers, str) else answers,
             watch=watch)
         finished = result.outcome == "normal end"

@@ -7,7 +7,9 @@
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -48,8 +50,9 @@ std::string_view StateName(accuracy::RunState state) {
   return "";
 }
 
-// How far the study has come: its runs done of those it means to run.
-struct Headway {
+// What the study's threads tell the caller's thread: the runs done of those
+// the study means to run, and whether the study has ended.
+struct StudyProgress {
   std::mutex mutex;
   std::condition_variable ended_signal;
   bool ended = false;
@@ -126,15 +129,15 @@ py::dict StudyDict(const accuracy::Study& s) {
 py::dict StudyWatched(std::string bytes, std::string name, const accuracy::StudyOptions& given,
                       const py::object& watch) {
   std::atomic<bool> cancel{false};
-  Headway headway;
+  StudyProgress reported;
   accuracy::StudyOptions options = given;
   options.cancel = &cancel;
   options.progress_seconds = 0.05;
-  options.progress = [&headway](const std::vector<accuracy::StudyRun>& runs) {
+  options.progress = [&reported](const std::vector<accuracy::StudyRun>& runs) {
     const accuracy::RunCount count = accuracy::CountRuns(runs);
-    const std::lock_guard<std::mutex> lock(headway.mutex);
-    headway.done = count.done;
-    headway.wanted = count.planned;
+    const std::lock_guard<std::mutex> lock(reported.mutex);
+    reported.done = count.done;
+    reported.wanted = count.planned;
   };
 
   // A watch that stops the study at once (a cancel event set before the
@@ -149,9 +152,9 @@ py::dict StudyWatched(std::string bytes, std::string name, const accuracy::Study
     } catch (...) {
       study_failure = std::current_exception();
     }
-    const std::lock_guard<std::mutex> lock(headway.mutex);
-    headway.ended = true;
-    headway.ended_signal.notify_all();
+    const std::lock_guard<std::mutex> lock(reported.mutex);
+    reported.ended = true;
+    reported.ended_signal.notify_all();
   });
 
   std::exception_ptr raised;
@@ -160,10 +163,11 @@ py::dict StudyWatched(std::string bytes, std::string name, const accuracy::Study
     int wanted = 0;
     {
       py::gil_scoped_release release;
-      std::unique_lock<std::mutex> lock(headway.mutex);
-      if (headway.ended_signal.wait_for(lock, kWatchInterval, [&] { return headway.ended; })) break;
-      done = headway.done;
-      wanted = headway.wanted;
+      std::unique_lock<std::mutex> lock(reported.mutex);
+      if (reported.ended_signal.wait_for(lock, kWatchInterval, [&] { return reported.ended; }))
+        break;
+      done = reported.done;
+      wanted = reported.wanted;
     }
     if (cancel.load()) continue;
     try {
@@ -183,27 +187,64 @@ py::dict StudyWatched(std::string bytes, std::string name, const accuracy::Study
   return StudyDict(study);
 }
 
+// A whole number given from Python, however large, within [lowest, highest];
+// ValueError naming `what` and its values otherwise.
+int WholeNumberWithin(const py::handle& given, const char* what, int lowest, int highest,
+                      const char* otherwise) {
+  int overflow = 0;
+  const long long value = PyLong_AsLongLongAndOverflow(given.ptr(), &overflow);
+  if (value == -1 && PyErr_Occurred() != nullptr) throw py::error_already_set();
+  if (overflow != 0 || value < lowest || value > highest) {
+    throw py::value_error(std::string(what) + " must be a whole number from " +
+                          std::to_string(lowest) + " to " + std::to_string(highest) + " (" +
+                          otherwise + "), not " + std::string(py::repr(given)));
+  }
+  return static_cast<int>(value);
+}
+
+// Every core this process may use, as many as a study takes.
+int EveryCore() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  const int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+  return std::clamp(count, 1, accuracy::kMostJobs);
+}
+
 }  // namespace
 
 void BindAccuracyStudy(py::module_& m) {
   m.def(
       "accuracy",
-      [](const py::bytes& text, const std::string& name, double tolerance, int grids, int jobs,
-         const py::object& watch) {
+      [](const py::bytes& text, const std::string& name, double tolerance, const py::object& grids,
+         const py::object& jobs, const py::object& watch) {
+        // The values quilar-accuracy takes for --tolerance, --grids and --jobs.
+        if (!accuracy::ToleranceAllowed(tolerance)) {
+          throw py::value_error(
+              "tolerance must be above 0 and below 1 (100 %), such as 0.01, not " +
+              std::string(py::repr(py::float_(tolerance))));
+        }
         accuracy::StudyOptions options;
         options.tolerance = tolerance;
-        options.grids = grids;
-        options.jobs = jobs;
+        options.grids = grids.is_none()
+                            ? accuracy::kAutoGrids
+                            : WholeNumberWithin(grids, "grids", accuracy::kFewestGrids,
+                                                accuracy::kMostGrids, "or None: the study chooses");
+        options.jobs = jobs.is_none() ? EveryCore()
+                                      : WholeNumberWithin(jobs, "jobs", 1, accuracy::kMostJobs,
+                                                          "or None: every core");
         return StudyWatched(std::string(text), name, options, watch);
       },
       py::arg("text"), py::arg("name") = "Quifile.dat", py::arg("tolerance") = 0.01,
-      py::arg("grids") = accuracy::kAutoGrids, py::arg("jobs") = 0, py::arg("watch") = py::none(),
+      py::arg("grids") = py::none(), py::arg("jobs") = py::none(), py::arg("watch") = py::none(),
       R"(The accuracy study of the parameter file's bytes `text` (quilar-accuracy's),
-called `name` in messages, for a relative `tolerance`; `grids` 0 chooses the
-grids, `jobs` 0 runs on every core. `watch(done, wanted)` is called every 50 ms
-with the runs done and those the study means to run; True stops the study. A
-pending interrupt stops it and raises KeyboardInterrupt. Returns a dict of the
-study: its verdict, report, CSV, estimate, advice and runs.)");
+called `name` in messages, for a relative `tolerance` (above 0, below 1);
+`grids` (2 to 8) None lets the study choose, `jobs` (1 to 1024) None runs on
+every core this process may use; other values raise ValueError, as
+quilar-accuracy refuses them. `watch(done, wanted)` is called every 50 ms with
+the runs done and those the study means to run; True stops the study. A pending
+interrupt stops it and raises KeyboardInterrupt; the study out of memory raises
+MemoryError. Returns a dict of the study: its verdict, report, CSV, estimate,
+advice and runs.)");
 }
 
 }  // namespace quilar::python

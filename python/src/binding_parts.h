@@ -4,6 +4,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <string>
 #include <vector>
 
 #include "quilar/tables.h"
@@ -28,6 +29,20 @@ void BindParameterFile(py::module_& m);
 
 // accuracy(): quilar-accuracy's study of a parameter file (accuracy_study.cpp).
 void BindAccuracyStudy(py::module_& m);
+
+// A path given from Python (str, bytes or os.PathLike) as the bytes the file
+// system takes; an embedded NUL raises ValueError as open() does
+// (file_arguments.cpp).
+std::string PathArgument(const py::handle& path);
+
+// Raises OSError(error, message[, filename]), of the errno's subclass
+// (file_arguments.cpp).
+[[noreturn]] void RaiseFileError(int error, const std::string& message,
+                                 const py::handle& filename = py::none());
+
+// sweep(): the rows of a table planned and run on the library's ensemble,
+// their kept outputs as arrays (ensemble_calls.cpp).
+void BindEnsemble(py::module_& m);
 
 // Columns as dicts: label, name, variable, index, kind ("scalar", "element",
 // "layer"), unit, meaning (program_tables.cpp).

@@ -15,4 +15,5 @@ PYBIND11_MODULE(_quilar, m) {
   quilar::python::BindProgramTables(m);
   quilar::python::BindParameterFile(m);
   quilar::python::BindAccuracyStudy(m);
+  quilar::python::BindEnsemble(m);
 }

@@ -1,15 +1,19 @@
-// The parameter file for the Python package: the values the run reads from its
-// bytes, the setting a user's value stands for, and the exact writer that sets
+// The parameter file for the Python package: its bytes read as the run opens
+// it and written as the project replaces a file, the values the run reads from
+// them, the setting a user's value stands for, and the exact writer that sets
 // values into the bytes, each with the library's own answer.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "python/src/binding_parts.h"
+#include "quilar/file_replacement.h"
 #include "quilar/parameters.h"
 
 namespace quilar::python {
@@ -74,28 +78,50 @@ py::dict ReadText(const std::string& key, const std::string& text) {
   return d;
 }
 
-// A setting from (key, value): a float for a real, an int for an integer, bytes
-// for a text.
-Setting ToSetting(const std::string& key, ValueKind kind, const py::handle& value) {
-  switch (kind) {
-    case ValueKind::kReal:
-      return RealSetting(key, value.cast<double>());
-    case ValueKind::kInteger:
-      return IntegerSetting(key, value.cast<std::int64_t>());
-    case ValueKind::kText:
-      return TextSetting(key, value.cast<std::string>());
+// A setting from (key, value): a float for a real, an int within 64 bits for an
+// integer, bytes for a text (the package's conversion of a user's value gives
+// these). Anything else is no value of the kind: nothing.
+std::optional<Setting> ToSetting(const std::string& key, ValueKind kind, const py::handle& value) {
+  try {
+    switch (kind) {
+      case ValueKind::kReal:
+        if (!py::isinstance<py::float_>(value)) return std::nullopt;
+        return RealSetting(key, value.cast<double>());
+      case ValueKind::kInteger:
+        if (!py::isinstance<py::int_>(value) || py::isinstance<py::bool_>(value)) {
+          return std::nullopt;
+        }
+        return IntegerSetting(key, value.cast<std::int64_t>());
+      case ValueKind::kText:
+        if (!py::isinstance<py::bytes>(value)) return std::nullopt;
+        return TextSetting(key, value.cast<std::string>());
+    }
+  } catch (const py::cast_error&) {
   }
-  return RealSetting(key, 0.0);
+  return std::nullopt;
 }
 
 // The parameter's kind; an unknown key is refused by the writer in its words.
 ValueKind KindOf(const std::string& key) { return KindOfParameter(key).value_or(ValueKind::kReal); }
 
-py::dict Set(const py::bytes& bytes,
-             const std::vector<std::pair<std::string, py::object>>& values) {
+py::object SettingValue(const Setting& s) { return Value(s.kind, s.real, s.integer, s.text); }
+
+py::dict Set(const py::bytes& bytes, const std::vector<std::pair<std::string, py::object>>& values,
+             bool nearest) {
   std::vector<Setting> settings;
-  for (const auto& [key, value] : values) settings.push_back(ToSetting(key, KindOf(key), value));
-  const ParameterFileEdit edit = SetParameters(std::string_view(bytes), settings);
+  for (const auto& [key, value] : values) {
+    const std::optional<Setting> setting = ToSetting(key, KindOf(key), value);
+    if (!setting) {
+      const char* kind = KindOf(key) == ValueKind::kText      ? "a text (bytes)"
+                         : KindOf(key) == ValueKind::kInteger ? "an integer of 64 bits"
+                                                              : "a real (float)";
+      throw py::type_error(key + " takes " + kind + ", not " +
+                           std::string(py::str(py::type::handle_of(value).attr("__name__"))));
+    }
+    settings.push_back(*setting);
+  }
+  const ParameterFileEdit edit = SetParameters(std::string_view(bytes), settings,
+                                               nearest ? SettingFit::kNearest : SettingFit::kExact);
   py::dict d;
   d["ok"] = edit.ok;
   d["bytes"] = Bytes(edit.bytes);
@@ -106,14 +132,45 @@ py::dict Set(const py::bytes& bytes,
     o["key"] = s.key;
     o["ok"] = s.ok;
     o["message"] = s.message;
-    o["value"] = Value(settings[i].kind, settings[i].real, settings[i].integer, settings[i].text);
+    o["value"] = SettingValue(settings[i]);
     o["field"] = Field(s.field, settings[i].kind);
     o["line"] = s.line;
     o["appended"] = s.appended;
+    o["rounded"] = s.rounded;
+    o["written"] = s.ok ? SettingValue(s.written) : py::none();
     outcomes.append(o);
   }
   d["settings"] = outcomes;
   return d;
+}
+
+// The bytes of a parameter file as the run opens it; OSError as open() raises
+// it where the run would not open the file (also a FIFO, at once).
+py::bytes ReadFile(const py::object& path) {
+  const std::string name = PathArgument(path);
+  ParameterFileBytes read;
+  {
+    py::gil_scoped_release release;
+    read = ReadParameterFileBytes(name);
+  }
+  if (!read.ok) RaiseFileError(read.error, read.reason, path);
+  return Bytes(read.bytes);
+}
+
+// Replaces the file at `path` with `bytes` as every writer of the project
+// does: whole, or the old file as it was. OSError with the library's message.
+void WriteFile(const py::object& path, const py::bytes& bytes) {
+  const std::string name = PathArgument(path);
+  const std::string_view content(bytes);
+  ReplaceOutcome outcome;
+  {
+    py::gil_scoped_release release;
+    outcome = ReplaceFileContent(name, content);
+  }
+  if (!outcome.ok) {
+    RaiseFileError(outcome.error,
+                   FileFailureText(outcome.operation, "parameter file ", name, outcome.error));
+  }
 }
 
 }  // namespace
@@ -124,10 +181,17 @@ void BindParameterFile(py::module_& m) {
         "malformed, line");
   m.def("read_setting", &ReadText, py::arg("key"), py::arg("text"),
         "The value a user's text stands for by the key's kind: ok, value, message");
-  m.def("set_parameters", &Set, py::arg("bytes"), py::arg("settings"),
+  m.def("set_parameters", &Set, py::arg("bytes"), py::arg("settings"), py::arg("nearest") = false,
         "Sets (key, value) pairs into the file's bytes: ok, the new bytes, and per setting "
-        "ok, message, the value, the field written or refused (with the nearest values that "
-        "fit), its line and whether it was appended");
+        "ok, message, the value, the value written, whether it was rounded (nearest: the "
+        "nearest value its field holds), the field written or refused (with the nearest "
+        "values that fit), its line and whether it was appended");
+  m.def("read_parameter_file", &ReadFile, py::arg("path"),
+        "The bytes of the parameter file at `path`, opened as the run opens it (only a regular "
+        "file; a FIFO is refused at once); OSError where the run would not open it");
+  m.def("write_file", &WriteFile, py::arg("path"), py::arg("bytes"),
+        "Replaces the file at `path` with `bytes` atomically (a temporary file in the same "
+        "folder, synced, renamed): the old file stays whole on any failure (OSError)");
 }
 
 }  // namespace quilar::python

@@ -61,24 +61,28 @@ RunResult RunWatched(const std::optional<std::string>& path, const std::string& 
 void BindRunCall(py::module_& m) {
   m.def(
       "run",
-      [](const std::optional<py::bytes>& path, const std::optional<py::bytes>& text,
-         const std::string& name, const std::optional<py::bytes>& result_name,
-         const std::optional<py::bytes>& answers, const py::object& watch) {
-        if (path.has_value() == text.has_value()) {
+      [](const py::object& path, const std::optional<py::bytes>& text, const std::string& name,
+         const py::object& result_name, const std::optional<py::bytes>& answers,
+         const py::object& watch) {
+        if (path.is_none() == !text.has_value()) {
           throw py::value_error("give either the path of a parameter file or its bytes");
         }
-        const auto bytes = [](const std::optional<py::bytes>& b) {
-          return b ? std::optional<std::string>(std::string(*b)) : std::nullopt;
+        const auto path_of = [](const py::object& given) {
+          return given.is_none() ? std::nullopt : std::optional<std::string>(PathArgument(given));
         };
-        return RunWatched(bytes(path), text ? std::string(*text) : std::string(), name,
-                          bytes(result_name), bytes(answers), watch);
+        const std::optional<std::string> file = path_of(path);
+        const std::optional<std::string> result = path_of(result_name);
+        return RunWatched(
+            file, text ? std::string(*text) : std::string(), name, result,
+            answers ? std::optional<std::string>(std::string(*answers)) : std::nullopt, watch);
       },
       py::arg("path") = py::none(), py::arg("text") = py::none(), py::arg("name") = "Quifile.dat",
       py::arg("result_name") = py::none(), py::arg("answers") = py::none(),
       py::arg("watch") = py::none(),
-      R"(Runs the parameter file at `path` (bytes, as os.fsencode gives it) or the
-bytes `text` of one, called `name` in messages. `result_name` is the program's
-command-line argument (the result file's name when FILE is blank), `answers` the
+      R"(Runs the parameter file at `path` (str, bytes or os.PathLike; an embedded NUL
+raises ValueError, as open() does) or the bytes `text` of one, called `name` in
+messages. `result_name` is the program's command-line argument (the result
+file's name when FILE is blank; a path like `path`), `answers` the
 bytes of the name prompt's standard input. `watch(passes, time, final_time)` is
 called every 50 ms with the lock held; True stops the run (outcome "cancelled"),
 an exception stops it and is raised. A pending interrupt stops it and raises

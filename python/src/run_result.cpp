@@ -63,6 +63,9 @@ void BindRunResult(py::module_& m) {
       .def_property_readonly("console", [](const RunResult& r) { return Bytes(r.console); })
       .def_property_readonly("result_name", [](const RunResult& r) { return Bytes(r.result_name); })
       .def_property_readonly("rows", [](const RunResult& r) { return r.table.rows(); })
+      .def_property_readonly("width", [](const RunResult& r) { return r.table.columns(); })
+      .def_property_readonly("inc", [](const RunResult& r) { return r.table.inc(); })
+      .def_property_readonly("swc", [](const RunResult& r) { return r.table.swc(); })
       .def("file_values", &FileValues,
            "The values as the result file holds them, shape (columns, rows)")
       .def(
@@ -81,8 +84,8 @@ void BindRunResult(py::module_& m) {
           "The bytes of the result file")
       .def(
           "write_result_file",
-          [](const RunResult& r, const py::bytes& path) -> std::optional<std::string> {
-            const std::string name(path);
+          [](const RunResult& r, const py::object& path) -> std::optional<std::string> {
+            const std::string name = PathArgument(path);
             WriteResult written;
             {
               py::gil_scoped_release release;
@@ -92,7 +95,8 @@ void BindRunResult(py::module_& m) {
             return written.message;
           },
           py::arg("path"),
-          "Writes the result file atomically; the message of a failure, else None");
+          "Writes the result file atomically at `path` (str, bytes or os.PathLike; an "
+          "embedded NUL raises ValueError); the message of a failure, else None");
 }
 
 }  // namespace quilar::python

@@ -94,3 +94,39 @@ def test_ctrl_c_stops_the_study_with_keyboard_interrupt():
     done, wanted = seen[-1]
     assert done < wanted  # the 100 days on the finest grid take seconds
     assert quilar.accuracy(EXAMPLE, tolerance=0.5, grids=2).estimate.within_tolerance
+
+
+# A study whose run as given records a table of hundreds of megabytes (a print
+# time at every pass for 1000 days) under a limit on the address space, in a
+# process of its own: what runs out of memory, in a thread of the study or the
+# caller's, raises MemoryError, and the interpreter goes on.
+OUT_OF_MEMORY = """
+import re, resource, sys
+import quilar
+text = open(sys.argv[1], "rb").read()
+text = re.sub(rb"(?m)^PRDELH .*$", b"PRDELH   .02", text)
+text = re.sub(rb"(?m)^FINTIM .*$", b"FINTIM   1000.0", text)
+p = quilar.Parameters(text=text)
+size = next(int(line.split()[1]) for line in open("/proc/self/status")
+            if line.startswith("VmSize")) * 1024
+resource.setrlimit(resource.RLIMIT_AS, (size + (int(sys.argv[2]) << 20),) * 2)
+try:
+    quilar.accuracy(p, grids=3, jobs=2)
+    print("done")
+except MemoryError:
+    print("MemoryError")
+except RuntimeError as e:  # a thread that cannot be started
+    print("RuntimeError", e)
+"""
+
+
+def test_a_study_out_of_memory_raises_memory_error():
+    import sys
+
+    seen = []
+    for megabytes in (60, 100, 150, 200):
+        done = subprocess.run([sys.executable, "-c", OUT_OF_MEMORY, EXAMPLE, str(megabytes)],
+                              capture_output=True, text=True, timeout=120)
+        assert done.returncode == 0, (megabytes, done.returncode, done.stderr)
+        seen.append(done.stdout.split()[0])
+    assert "MemoryError" in seen, seen

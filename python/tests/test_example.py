@@ -1,5 +1,6 @@
 """The README's example runs as printed, from the repository's top folder, and
-draws its plot; the module installed by cmake --install imports and runs."""
+draws its plot; the module installed by cmake --install imports and runs its
+example."""
 
 import os
 import subprocess
@@ -33,10 +34,10 @@ def test_the_installed_module_imports_and_runs(tmp_path):
     site = prefix / "lib" / f"python{sys.version_info[0]}.{sys.version_info[1]}" / "site-packages"
     env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
     env["PYTHONPATH"] = str(site)
+    # The example parameter file is installed with it.
     done = subprocess.run(
-        ["/usr/bin/python3", "-c", "import quilar, sys; r = quilar.run(sys.argv[1]); "
-         "print(quilar.__file__, r.outcome)", os.path.join(SOURCE, "examples", "potassium",
-                                                            "Quifile.dat")],
+        ["/usr/bin/python3", "-c", "import quilar, sys; r = quilar.run(quilar.example()); "
+         "print(quilar.__file__, r.outcome)"],
         env=env, capture_output=True, text=True, cwd=tmp_path)
     assert done.returncode == 0, done.stderr
     assert done.stdout.split() == [str(site / "quilar" / "__init__.py"), "normal", "end"]

@@ -1,13 +1,15 @@
-#include "quilar/file_replacement.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "quilar/file_replacement.h"
 
 namespace quilar {
 namespace {
@@ -239,6 +243,35 @@ TEST_F(ReplaceFile, AbandonedReplacementLeavesTheOldFile) {
   EXPECT_EQ(std::vector<std::string>{"old.out"}, Entries());
 }
 
+// The content replaces the file whole or not at all: a write stopped by the
+// file size limit (as a full disk stops it) leaves the old file as it was and
+// no temporary file behind; a full device reports its write.
+TEST_F(ReplaceFile, ContentInOneCallReplacesTheFileWholeOrNotAtAll) {
+  const fs::path path = folder / "Quifile.dat";
+  Put(path, "old content");
+  ASSERT_TRUE(ReplaceFileContent(path, "new content").ok);
+  EXPECT_EQ("new content", Slurp(path));
+
+  const pid_t child = fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4, 4};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    const ReplaceOutcome o = ReplaceFileContent(path, std::string(100, 'x'));
+    _exit(!o.ok && std::strcmp(o.operation, "write") == 0 && o.error == EFBIG ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ("new content", Slurp(path));
+  EXPECT_EQ(std::vector<std::string>{"Quifile.dat"}, Entries());
+
+  const ReplaceOutcome full = ReplaceFileContent("/dev/full", "text");
+  EXPECT_FALSE(full.ok);
+  EXPECT_STREQ("write", full.operation);
+  EXPECT_EQ(ENOSPC, full.error);
+}
+
 TEST_F(ReplaceFile, WatchIsEmptyOutsideAReplacement) {
   TemporaryFileWatch watch;
   Put(folder / "kept.out", "old");
@@ -388,6 +421,65 @@ TEST_F(ReplaceFile, CheckKnowsTheStickyFolder) {
   EXPECT_EQ(EPERM, replaced.error);
   EXPECT_EQ("old", Slurp(path));
   EXPECT_EQ((std::vector<std::string>{"shared", "shared/theirs.out"}), Entries());
+}
+
+// Sets or clears an attribute flag of a file or folder (FS_IMMUTABLE_FL,
+// FS_APPEND_FL, as chattr does); false where the file system or the user
+// cannot.
+bool SetFlag(const fs::path& path, int flag, bool on) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | flag : flags & ~flag;
+  done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  close(fd);
+  return done;
+}
+
+// An immutable or append-only file cannot be renamed over, nor a name moved
+// out of an append-only folder, nor anything made in an immutable one: the
+// look before the work says so, and the replacement fails the same way
+// before it makes anything (a temporary file in an append-only folder could
+// not be removed again).
+TEST_F(ReplaceFile, CheckAndReplacementKnowTheFlagsThatForbidTheRename) {
+  const struct {
+    const char* what;
+    const char* flagged;  // relative to the case's folder; "." for the folder itself
+    int flag;
+    const char* target;
+    const char* operation;
+    int error;
+  } cases[] = {
+      {"immutable file", "r.out", FS_IMMUTABLE_FL, "r.out", "rename", EPERM},
+      {"append-only file", "r.out", FS_APPEND_FL, "r.out", "rename", EPERM},
+      {"a link to an immutable file", "r.out", FS_IMMUTABLE_FL, "link", "rename", EPERM},
+      {"a file in an append-only folder", ".", FS_APPEND_FL, "r.out", "rename", EPERM},
+      {"a new file in an append-only folder", ".", FS_APPEND_FL, "new.out", "rename", EPERM},
+      {"a file in an immutable folder", ".", FS_IMMUTABLE_FL, "r.out", "create", EPERM},
+  };
+  for (const auto& c : cases) {
+    const fs::path sub = folder / c.what;
+    fs::create_directory(sub);
+    Put(sub / "r.out", "old");
+    fs::create_symlink("r.out", sub / "link");
+    const std::vector<std::string> before = Entries();
+    const fs::path flagged = sub / c.flagged;
+    if (!SetFlag(flagged, c.flag, true)) {
+      GTEST_SKIP() << "this file system or user cannot set the flags of " << c.what;
+    }
+    const std::string path = sub / c.target;
+    const ReplaceOutcome checked = CheckReplaceable(path);
+    const ReplaceOutcome replaced = Replace(path, "new");
+    EXPECT_TRUE(SetFlag(flagged, c.flag, false));
+    for (const ReplaceOutcome& outcome : {checked, replaced}) {
+      EXPECT_FALSE(outcome.ok) << c.what;
+      EXPECT_STREQ(c.operation, outcome.operation) << c.what;
+      EXPECT_EQ(c.error, outcome.error) << c.what << ": " << std::strerror(outcome.error);
+    }
+    EXPECT_EQ("old", Slurp(sub / "r.out")) << c.what;
+    EXPECT_EQ(before, Entries()) << c.what;
+  }
 }
 
 }  // namespace

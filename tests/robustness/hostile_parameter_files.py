@@ -8,11 +8,16 @@ as without the junk where the junk cannot match a key (with a bounded number of
 warnings about it on standard error), an error stop where no layer count can be
 found. The files are made at test time in a fresh folder.
 
-Usage: hostile_parameter_files.py QUILAR CASE [--sanitized]
+Usage: hostile_parameter_files.py QUILAR CASE [--sanitized] [--accuracy QUILAR_ACCURACY]
 With --sanitized (a build whose every memory access is checked) only a hang is
-caught: the time bound is wider and the memory bound is not applied.
+caught: the time bound is wider and the memory bound is not applied. With
+--accuracy the accuracy study takes the file instead, in bounds of its own: it
+must report what it reports for the file without the junk (or the same stop),
+keeping no more of the file than the lookups read of it, however many runs it
+makes.
 """
 import os
+import re
 import sys
 
 sys.dont_write_bytecode = True  # nothing of the test is left in the source tree
@@ -24,6 +29,14 @@ SIZE = 100 * MIB
 SECONDS = 5.0
 SANITIZED_SECONDS = 60.0
 PEAK_KIB = 32 * 1024
+# The study: a dozen runs in threads of one process, two at a time. It keeps
+# what the lookups read of the file: a record that no lookup reads stays a line
+# end, so a file of 45 million short records takes 45 MB, and a run whose file
+# is changed reads a copy of its own while it runs.
+STUDY_ARGS = ["--jobs", "2"]
+STUDY_SECONDS = 20.0
+STUDY_PEAK_KIB = {"short_records": 384 * 1024}
+STUDY_PEAK_KIB_OTHERWISE = 64 * 1024
 
 STOP = (b"INC OUT OF RANGE - 1 TO 10000 LAYERS ALLOWED\r\n"
         b"Stop - Program terminated.\r\n\r\n")
@@ -80,6 +93,21 @@ def same_run_as_plain(quilar, outcome, folder):
     expect(outcome.stdout == stdout, "the console output of the plain run", outcome)
     expect(folder.entries() == ["Quifile.dat", "result.out"], "only the result file", outcome)
     expect(folder.read("result.out") == result, "the result file of the plain run", outcome)
+
+
+def without_wall_times(report):
+    """The report with the wall time of each run blanked: all else is exact."""
+    return re.sub(rb" +(< )?[0-9.]+ s  ", b" ? s  ", report)
+
+
+def same_study_as_plain(accuracy, outcome):
+    with quilar_runner.Folder() as plain:
+        plain.write("Quifile.dat", quilar_runner.parameter_file())
+        expected = quilar_runner.run(accuracy, plain, STUDY_ARGS)
+    expect(outcome.status == expected.status and outcome.stderr == expected.stderr,
+           "the exit status %d of the study of the plain file" % expected.status, outcome)
+    expect(without_wall_times(outcome.stdout) == without_wall_times(expected.stdout),
+           "the report of the plain file", outcome)
 
 
 def error_stop(outcome, folder):
@@ -140,22 +168,48 @@ CASES = {f.__name__: f for f in (large_file, short_records, single_long_line, nu
                                   no_line_ends, only_carriage_returns)}
 
 
+def study_stop(outcome):
+    # The run as given stops, in the program's words: nothing else is run.
+    expect(outcome.status == 2 and b"\nThe run as given (0 layers) stops: INC OUT OF RANGE"
+           in outcome.stdout,
+           "the stop of the run as given", outcome)
+
+
+# What the study of each case reports: that of the plain file where the run is
+# the plain run, the stop of the run as given where it stops.
+STUDIES = {"large_file": same_study_as_plain, "short_records": same_study_as_plain,
+           "single_long_line": same_study_as_plain, "no_line_ends": lambda _, o: study_stop(o)}
+
+
 def main():
     quilar = os.path.abspath(sys.argv[1])
     case = sys.argv[2]
-    sanitized = "--sanitized" in sys.argv[3:]
+    options = sys.argv[3:]
+    sanitized = "--sanitized" in options
+    accuracy = None
+    if "--accuracy" in options:
+        accuracy = os.path.abspath(options[options.index("--accuracy") + 1])
     with quilar_runner.Folder() as folder:
         check = CASES[case](quilar, folder)
-        outcome = quilar_runner.run(quilar, folder, timeout=300)
+        seconds, peak_kib = SECONDS, PEAK_KIB
+        if accuracy is not None:
+            study = STUDIES[case]
+            check = lambda outcome: study(accuracy, outcome)  # noqa: E731
+            seconds = STUDY_SECONDS
+            peak_kib = STUDY_PEAK_KIB.get(case, STUDY_PEAK_KIB_OTHERWISE)
+            outcome = quilar_runner.run(accuracy, folder, STUDY_ARGS, timeout=300)
+        else:
+            outcome = quilar_runner.run(quilar, folder, timeout=300)
         print("%s: %.2f s, peak %.1f MiB (the program alone %.1f MiB), exit status %d" % (
             case, outcome.seconds, outcome.peak_kib / 1024, outcome.own_peak_kib / 1024,
             outcome.status))
         try:
             check(outcome)
-            limit = SANITIZED_SECONDS if sanitized else SECONDS
+            limit = SANITIZED_SECONDS if sanitized else seconds
             expect(outcome.seconds < limit, "ends within %g s" % limit, outcome)
             if not sanitized:
-                expect(outcome.peak_kib < PEAK_KIB, "peak memory below 32 MiB", outcome)
+                expect(outcome.peak_kib < peak_kib,
+                       "peak memory below %d MiB" % (peak_kib // 1024), outcome)
         except AssertionError as failure:
             print("FAIL %s: %s" % (case, failure))
             return 1

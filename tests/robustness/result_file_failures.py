@@ -186,6 +186,46 @@ def result_is_a_device(quilar):
                folder.entries())
 
 
+def chattr(path, change):
+    """chattr +i, -a and the like; False where chattr is missing, or where the
+    file system or the user cannot set the flag (it needs the superuser)."""
+    try:
+        return subprocess.run(["chattr", change, path], capture_output=True).returncode == 0
+    except FileNotFoundError:
+        return False
+
+
+def flagged_result_file(quilar):
+    """FILE names an immutable or append-only file, or a file in an
+    append-only folder: the rename at the end would fail, so the run fails
+    right after FILE is read, before the banner, and nothing is made."""
+    cases = [("an immutable result file", "r.out", "i", "r.out"),
+             ("an append-only result file", "r.out", "a", "r.out"),
+             ("an append-only folder", ".", "a", "r.out"),
+             ("a new file in an append-only folder", ".", "a", "new.out")]
+    for what, flagged, flag, name in cases:
+        with quilar_runner.Folder() as folder:
+            os.mkdir(folder.file("out"))
+            folder.write("Quifile.dat", quilar_runner.parameter_file(FILE="out/" + name,
+                                                                     PRDELH="0.1",
+                                                                     FINTIM="0.25"))
+            folder.write("out/r.out", OLD)
+            path = os.path.join(folder.file("out"), flagged)
+            if not chattr(path, "+" + flag):
+                print("cannot set the flag '%s' (chattr needs the superuser and a file "
+                      "system that keeps it)" % flag)
+                return SKIP
+            try:
+                outcome = quilar_runner.run(quilar, folder, **RUN)
+                entries = folder.entries("out")
+            finally:
+                chattr(path, "-" + flag)
+            expect_reported_failure(outcome, "rename", "out/" + name)
+            expect(outcome.stdout == b"", "%s: nothing of the run" % what, outcome)
+            expect(entries == ["r.out"], "%s: nothing made" % what, entries)
+            expect(folder.read("out/r.out") == OLD, "%s: the earlier result intact" % what)
+
+
 def reference_result(quilar, **changes):
     """The bytes of the result file of a plain run with these parameters."""
     with quilar_runner.Folder() as folder:
@@ -379,7 +419,8 @@ CASES = {f.__name__: f for f in (folder_missing, no_write_permission, file_size_
                                   disk_full, inside_full_disk, result_is_a_folder,
                                   killed_while_writing, result_is_a_device, result_is_a_fifo,
                                   result_is_a_symlink, private_result_file, long_result_name,
-                                  signalled_while_writing, signalled_before_rename)}
+                                  flagged_result_file, signalled_while_writing,
+                                  signalled_before_rename)}
 
 
 def main():

@@ -231,6 +231,48 @@ def check_command_line():
     run, _, _ = accuracy(quifile(example({})), "--csv", "/nonexistent/folder/out.csv")
     expect(run.returncode == 1 and "nonexistent" in run.stderr and not run.stdout,
            "csv in a missing folder: exit %d" % run.returncode)
+    # A FIFO as the parameter file is refused at once, as the program refuses it.
+    work = folder()
+    os.mkfifo(os.path.join(work, "fifo.dat"))
+    run = subprocess.run([ACCURACY, "fifo.dat"], cwd=work, capture_output=True, text=True,
+                         timeout=20)
+    expect(run.returncode == 2 and "not a regular file" in run.stdout,
+           "a FIFO as the parameter file: exit %d, %r" % (run.returncode, run.stdout))
+
+
+def check_flagged_csv():
+    """An immutable or append-only --csv, or one in an append-only folder,
+    fails before the study: nothing is reported, the file stays as it was."""
+    for flagged, flag, out in (("out.csv", "i", "out.csv"), ("out.csv", "a", "out.csv"),
+                               (".", "a", "new.csv")):
+        work = folder()
+        with open(os.path.join(work, "Quifile.dat"), "w") as f:
+            f.write(quifile(example({})))
+        os.mkdir(os.path.join(work, "out"))
+        with open(os.path.join(work, "out", "out.csv"), "w") as f:
+            f.write("old\n")
+        target = os.path.join(work, "out", flagged)
+        try:
+            settable = subprocess.run(["chattr", "+" + flag, target]).returncode == 0
+        except FileNotFoundError:
+            settable = False
+        if not settable:
+            print("SKIP flagged --csv: chattr cannot set flags here (it needs the superuser "
+                  "and a file system that keeps them)")
+            return
+        try:
+            run = subprocess.run([ACCURACY, "--csv", os.path.join("out", out)], cwd=work,
+                                 capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                                 timeout=600)
+        finally:
+            subprocess.run(["chattr", "-" + flag, target])
+        what = "--csv with +%s on %s" % (flag, flagged)
+        expect(run.returncode == 1 and "cannot rename" in run.stderr and
+               "Operation not permitted" in run.stderr, "%s: exit %d, %r" % (
+                   what, run.returncode, run.stderr))
+        expect(run.stdout == "", "%s: no study before the failure" % what)
+        expect(sorted(os.listdir(os.path.join(work, "out"))) == ["out.csv"],
+               "%s: nothing made" % what)
 
 
 def main():
@@ -241,6 +283,7 @@ def main():
         check_no_uptake()
         check_example()
         check_command_line()
+        check_flagged_csv()
     finally:
         for f in FOLDERS:
             shutil.rmtree(f, ignore_errors=True)

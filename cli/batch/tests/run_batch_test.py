@@ -12,6 +12,7 @@ Usage: run_batch_test.py QUILAR QUILAR_RUN_BATCH EXAMPLE_QUIFILE
 import fcntl
 import os
 import resource
+import signal
 import subprocess
 import sys
 import tempfile
@@ -29,6 +30,18 @@ def read_bytes(path):
 def write_bytes(path, data):
     with open(path, "wb") as f:
         f.write(data)
+
+
+def processes_in(folder):
+    """The processes whose working directory is folder."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if os.readlink("/proc/%s/cwd" % pid) == folder:
+                found.append(int(pid))
+        except OSError:
+            pass
+    return found
 
 
 def with_record(data, key, value):
@@ -62,18 +75,29 @@ class RunBatch(unittest.TestCase):
                                     stderr=err).returncode
         return status, {f: read_bytes(os.path.join(folder, f)) for f in os.listdir(folder)}
 
-    def batch(self, folders, jobs=2, keep_input=True, open_files=None):
+    def batch(self, folders, jobs=2, keep_input=True, open_files=None, cwd=None):
         def limit():
             if open_files is not None:
                 resource.setrlimit(resource.RLIMIT_NOFILE, (open_files, open_files))
         process = subprocess.Popen([BATCH, str(jobs)], stdin=subprocess.PIPE,
-                                   stdout=subprocess.PIPE, start_new_session=True,
-                                   preexec_fn=limit)
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   start_new_session=True, preexec_fn=limit, cwd=cwd)
         process.stdin.write(os.fsencode("".join(f + "\n" for f in folders) + "\n"))
         process.stdin.flush()
         if not keep_input:
             process.stdin.close()
         return process
+
+    def finish(self, process, timeout=60):
+        """The folder numbers told, the exit status and standard error of a
+        batch whose input is held until it ends by itself."""
+        told = process.stdout.read().splitlines()
+        status = process.wait(timeout=timeout)
+        process.stdin.close()
+        process.stdout.close()
+        error = process.stderr.read()
+        process.stderr.close()
+        return told, status, error
 
     def test_folders_end_as_by_hand(self):
         cases = {
@@ -97,6 +121,8 @@ class RunBatch(unittest.TestCase):
         self.assertEqual(process.wait(timeout=60), 0)
         process.stdin.close()
         process.stdout.close()
+        self.assertEqual(process.stderr.read(), b"")
+        process.stderr.close()
         # Every folder's number once, with the exit status of the runs it made.
         self.assertEqual(sorted(int(n) for n in told), list(range(len(order))))
         self.assertEqual([told[b"%d" % order.index(f)] is None for f in order],
@@ -120,30 +146,97 @@ class RunBatch(unittest.TestCase):
         # groups are smaller, and every run still ends normally.
         folders = [self.run_folder("run-%d" % i, self.example) for i in range(40)]
         process = self.batch(folders, jobs=2, open_files=64)
-        process.stdout.read()
-        self.assertEqual(process.wait(timeout=120), 0)
-        process.stdin.close()
-        process.stdout.close()
+        _, status, error = self.finish(process, timeout=120)
+        self.assertEqual((status, error), (0, b""))
         for folder in folders:
             self.assertEqual(read_bytes(os.path.join(folder, "exit-status")), b"0\n", folder)
             self.assertEqual(read_bytes(os.path.join(folder, "stderr.txt")), b"", folder)
 
-    def test_runs_end_with_the_input_without_an_exit_status(self):
-        # A run of seconds: INC 102, an hour's step and FTD 0.001 over 40 days.
+    def slow_file(self):
+        """A run of seconds: INC 102, an hour's step and FTD 0.001 over 40 days."""
         slow = self.example
         for key, value in (("INC", "102"), ("DELTA", "3600.0"), ("FTD", ".001"),
                            ("FINTIM", "40.0")):
             slow = with_record(slow, key, value)
-        folder = self.run_folder("slow", slow)
-        process = self.batch([folder], jobs=1)
+        return slow
+
+    def wait_for_start(self, folder):
         deadline = time.monotonic() + 60
         stdout = os.path.join(folder, "stdout.txt")
         while not (os.path.exists(stdout) and os.path.getsize(stdout) > 0):
             self.assertLess(time.monotonic(), deadline, "the run did not start")
             time.sleep(0.02)
+
+    def test_relative_folders_are_taken_in_the_callers_working_directory(self):
+        # One worker takes every folder in turn, so each turn after the first
+        # starts where the one before left the worker.
+        names = ["run-0", "./run-1", "deeper/run-2", "../%s/run-3" % os.path.basename(self.work)]
+        for name in names:
+            self.run_folder(name, self.example)
+        told, status, error = self.finish(self.batch(names, jobs=1, cwd=self.work))
+        self.assertEqual((status, error), (0, b""))
+        self.assertEqual(sorted(told), [b"%d 0" % n for n in range(len(names))])
+        for name in names:
+            folder = os.path.join(self.work, name)
+            self.assertEqual(read_bytes(os.path.join(folder, "exit-status")), b"0\n", name)
+            self.assertEqual(read_bytes(os.path.join(folder, "stderr.txt")), b"", name)
+
+    def test_a_worker_that_dies_in_a_relative_folder(self):
+        # The exit status of the run the worker died with goes into its
+        # folder, and the worker that takes its place finds the next folder.
+        self.run_folder("slow", self.slow_file())
+        self.run_folder("next", self.example)
+        process = self.batch(["slow", "next"], jobs=1, cwd=self.work)
+        slow = os.path.join(self.work, "slow")
+        self.wait_for_start(slow)
+        workers = [pid for pid in processes_in(slow) if pid != process.pid]
+        self.assertEqual(len(workers), 1)
+        os.kill(workers[0], signal.SIGABRT)
+        told, status, error = self.finish(process)
+        self.assertEqual((status, error), (0, b""))
+        self.assertEqual(sorted(told), [b"0", b"1 0"])
+        self.assertEqual(read_bytes(os.path.join(slow, "exit-status")), b"134\n")
+        self.assertEqual(read_bytes(os.path.join(self.work, "next", "exit-status")), b"0\n")
+
+    def test_a_list_that_nobody_holds_is_run_to_its_end(self):
+        # The runs stop at the end of the input only where the list was closed
+        # by an empty line on an input that someone holds (the sweep's pipe); a
+        # file, or a pipe whose writer has simply ended, is run whole.
+        folders = [self.run_folder("run-%d" % i, self.example) for i in range(3)]
+        lines = "".join(f + "\n" for f in folders)
+        listed = os.path.join(self.work, "folders.txt")
+        for case, text, by_file in (("a file", lines, True),
+                                    ("a file with an empty line", lines + "\n", True),
+                                    ("a pipe whose writer ends", lines, False)):
+            for f in folders:
+                for leftover in ("exit-status", "stdout.txt"):
+                    if os.path.exists(os.path.join(f, leftover)):
+                        os.unlink(os.path.join(f, leftover))
+            write_bytes(listed, os.fsencode(text))
+            with open(listed, "rb") as given:
+                if by_file:
+                    done = subprocess.run([BATCH, "2"], stdin=given, capture_output=True,
+                                          timeout=60)
+                else:
+                    done = subprocess.run([BATCH, "2"], input=os.fsencode(text),
+                                          capture_output=True, timeout=60)
+            self.assertEqual((done.returncode, done.stderr), (0, b""), case)
+            self.assertEqual(sorted(done.stdout.splitlines()), [b"%d 0" % n for n in range(3)],
+                             case)
+            for f in folders:
+                self.assertEqual(read_bytes(os.path.join(f, "exit-status")), b"0\n", case)
+
+    def test_runs_end_with_the_input_without_an_exit_status(self):
+        folder = self.run_folder("slow", self.slow_file())
+        process = self.batch([folder], jobs=1)
+        self.wait_for_start(folder)
         process.stdin.close()
-        self.assertNotEqual(process.wait(timeout=60), 0)
+        self.assertEqual(process.wait(timeout=60), 128 + signal.SIGKILL)
         process.stdout.close()
+        # Said in one line, not left to the exit status alone.
+        self.assertEqual(process.stderr.read(),
+                         b"quilar-run-batch: standard input ended: the runs were stopped\n")
+        process.stderr.close()
         self.assertFalse(os.path.exists(os.path.join(folder, "exit-status")))
         # The lock is free again: no worker goes on in the folder.
         with open(os.path.join(folder, "run.lock")) as lock:

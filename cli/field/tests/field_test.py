@@ -66,6 +66,19 @@ class Set(unittest.TestCase):
             "quilar-field: B: quilar reads B from line 10, which is the record of BD; put a "
             "record of B before that line"])
 
+    def test_a_file_that_is_not_a_regular_file_is_refused_at_once(self):
+        # As the run opens its parameter file: a FIFO is not waited for.
+        with tempfile.TemporaryDirectory() as folder:
+            fifo = os.path.join(folder, "Quifile.dat")
+            os.mkfifo(fifo)
+            for command in (["set", fifo, "INC", "20"], ["set-rows", fifo, "INC"]):
+                done = subprocess.run([FIELD] + command, input=b"", capture_output=True,
+                                      timeout=10)
+                self.assertEqual(done.returncode, 1, command)
+                self.assertEqual(done.stdout, b"", command)
+                self.assertEqual(done.stderr.decode(), "quilar-field: cannot read %s: it is not "
+                                 "a regular file (a FIFO or a device)\n" % fifo, command)
+
 
 class SetRows(unittest.TestCase):
     def test_makes_the_rows_that_can_be_made_and_tells_the_others(self):

@@ -170,6 +170,35 @@ class OutNamesSomethingElse(Case):
         self.assertEqual(self.entries(), ["bad.r"])
 
 
+    def test_a_flagged_out_fails_before_the_result_file_is_read(self):
+        # An immutable or append-only file is not renamed over, and an
+        # append-only folder gives no name up: said before the file is read.
+        not_result = self.path("bad.r")
+        with open(not_result, "wb") as f:
+            f.write(b"not a result file\n")
+        os.mkdir(self.path("out"))
+        with open(self.path("out", "t.csv"), "wb") as f:
+            f.write(OLD)
+        for flagged, flag, out in (("t.csv", "i", "t.csv"), ("t.csv", "a", "t.csv"),
+                                   (".", "a", "new.csv")):
+            with self.subTest(flagged=flagged, flag=flag):
+                target = self.path("out", flagged)
+                try:
+                    if subprocess.run(["chattr", "+" + flag, target]).returncode != 0:
+                        self.skipTest("chattr cannot set flags here (it needs the superuser "
+                                      "and a file system that keeps them)")
+                except FileNotFoundError:
+                    self.skipTest("no chattr")
+                try:
+                    done = table(not_result, "--out", self.path("out", out))
+                finally:
+                    subprocess.run(["chattr", "-" + flag, target])
+                self.assert_one_line(done, 1, "cannot rename", "Operation not permitted")
+                self.assertEqual(self.entries("out"), ["t.csv"])
+                with open(self.path("out", "t.csv"), "rb") as f:
+                    self.assertEqual(f.read(), OLD)
+
+
 class Signals(Case):
     def check(self, moment, *libraries):
         for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
@@ -225,6 +254,12 @@ class ExitStatus(Case):
     def test_a_folder_is_not_a_result_file(self):
         done = table(self.folder)
         self.assert_one_line(done, 2, "is not a result file")
+
+    def test_a_fifo_is_refused_without_waiting_for_a_writer(self):
+        fifo = self.path("fifo.r")
+        os.mkfifo(fifo)
+        done = table(fifo, timeout=10)
+        self.assert_one_line(done, 2, "is not a result file", "not a regular file")
 
     def test_a_reader_that_stops_early_ends_it_quietly(self):
         # As cat or sort would: by SIGPIPE, which the shell shows as 141.

@@ -56,8 +56,11 @@ struct StudyRun {
   std::int32_t layers = 0;
   double ftd = 0.0;
   double delta = 0.0;
-  StudyFile file;  // the parameter file of the run (for a grid other than the user's,
-                   // an FTD or DELTA run: with the changed value as written)
+  // The parameter file of the run: for a grid other than the user's, an FTD or
+  // DELTA run, the study's records of the user's file (LookedUpRecords) with the
+  // changed value as written; its bytes are held from the run's start to its
+  // end only (the run as given reads the study's records themselves).
+  StudyFile file;
 
   RunState state = RunState::kWaiting;
   std::string not_run;  // why it was not run (kNotRun, kNotNeeded)
@@ -134,6 +137,10 @@ struct VolumeAdvice {
 inline constexpr int kAutoGrids = 0;
 inline constexpr int kFewestGrids = 2;
 inline constexpr int kMostGrids = 8;
+// Runs at a time that a study takes at most.
+inline constexpr int kMostJobs = 1024;
+// A tolerance a study can reach: above 0 and below 1 (100 %).
+constexpr bool ToleranceAllowed(double tolerance) { return tolerance > 0.0 && tolerance < 1.0; }
 
 struct StudyOptions {
   double tolerance = 0.01;  // relative

@@ -26,6 +26,9 @@ std::string ConvergenceName(Convergence kind);
 // "+0.42 %": a relative value in percent with two significant digits.
 std::string PercentText(double relative);
 
+// "0.42 %": the same without the sign, the size of a change or a tolerance.
+std::string PercentSizeText(double relative);
+
 // One row per print time of every run that ended normally (one row without
 // time for a run that did not): run,role,INC,FTD,DELTA,outcome,passes,
 // seconds,time_s,TOTRT, lines ended by a line feed.

@@ -5,22 +5,31 @@ system allows it, else a short name of its own), flushed to disk before it
 gets its name; a symbolic link leads to the file replaced, which keeps its
 permission bits and, where allowed, its owner and group; a character device or
 a FIFO is written straight into (a FIFO without a reader fails at once); a
-folder, block device or socket is refused. Nothing that is not a regular file
-is unlinked or renamed over.
+folder, block device or socket is refused; an immutable or append-only file, a
+file in an append-only or immutable folder is refused before anything is made,
+as far as the file system tells. Nothing that is not a regular file is unlinked
+or renamed over.
 
 A TemporaryWatch holds the temporary file's name while it has one, for the
 signal handler of quilar-report.
 """
 
 import errno
+import fcntl
 import os
 import secrets
 import stat
+import struct
+import sys
 
 _MOST_LINKS = 40
 _SHOWN_NAME_BYTES = 24
 _ALPHABET = "0123456789abcdefghijklmnopqrstuvwxyz"
 _NAME_ATTEMPTS = 100
+# The flags of linux/fs.h that forbid a rename: FS_IMMUTABLE_FL, FS_APPEND_FL,
+# read by FS_IOC_GETFLAGS, _IOR('f', 1, long).
+_IMMUTABLE, _APPEND_ONLY = 0x10, 0x20
+_FS_IOC_GETFLAGS = (2 << 30) | (struct.calcsize("l") << 16) | (ord("f") << 8) | 1
 
 
 class ReplaceError(Exception):
@@ -103,6 +112,37 @@ class _Target:
                 raise ReplaceError("create", errno.ENOENT, path)
 
 
+def _flags(path, folder):
+    """The attribute flags of a file or folder, 0 where the file system does
+    not tell or it cannot be opened to be asked."""
+    try:
+        fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_NOCTTY | os.O_CLOEXEC
+                     | (os.O_DIRECTORY if folder else os.O_NOFOLLOW))
+    except OSError:
+        return 0
+    try:
+        return int.from_bytes(fcntl.ioctl(fd, _FS_IOC_GETFLAGS, bytes(8))[:4], sys.byteorder)
+    except OSError:
+        return 0
+    finally:
+        os.close(fd)
+
+
+def _check_flags(target, path):
+    """Raises ReplaceError where the flags of the folder or of the file forbid
+    the replacement, as the system's calls would: an immutable folder takes no
+    new file, an append-only one gives no name up (the temporary file's), an
+    immutable or append-only file is not renamed over."""
+    folder = _flags(target.folder, True)
+    if folder & _IMMUTABLE:
+        raise ReplaceError("create", errno.EPERM, path)
+    if folder & _APPEND_ONLY:
+        raise ReplaceError("rename", errno.EPERM, path)
+    if target.exists and _flags(os.path.join(target.folder, target.base), False) & (
+            _IMMUTABLE | _APPEND_ONLY):
+        raise ReplaceError("rename", errno.EPERM, path)
+
+
 def check_replaceable(path):
     """Raises ReplaceError when writing path at the end would fail: the look
     of CheckReplaceable (include/quilar/file_replacement.h), before any work is done."""
@@ -122,6 +162,7 @@ def check_replaceable(path):
     if (target.exists and folder.st_mode & stat.S_ISVTX and os.geteuid() != 0
             and os.geteuid() not in (target.info.st_uid, folder.st_uid)):
         raise ReplaceError("rename", errno.EPERM, path)
+    _check_flags(target, path)
 
 
 def _temporary_name(base):
@@ -167,6 +208,8 @@ def replace_file(path, data, watch=None):
         finally:
             os.close(fd)
         return
+    # Nothing is made that could not be put in place, or not removed again.
+    _check_flags(target, path)
     # Created for the user alone when a file is replaced; its mode comes at the end.
     mode = 0o600 if target.exists else 0o666
     final = os.path.join(target.folder, target.base)

@@ -63,8 +63,11 @@ class ResultColumns:
 
 
 def read_header(path):
-    """The header line: the 12 characters of FILE, every byte kept."""
-    with open(path, "rb") as f:
+    """The header line: the 12 characters of FILE, every byte kept. The file is
+    the one quilar-table has just read; opened without waiting, it holds
+    nothing up should it have been replaced by a FIFO meanwhile."""
+    fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_CLOEXEC)
+    with open(fd, "rb") as f:
         return f.read(LABEL_WIDTH).decode("latin-1")
 
 

@@ -133,6 +133,13 @@ class MissingThings(Case):
         self.assert_one_line(done, 1, "cannot open", "gone.r", "No such file or directory")
         self.assertEqual(self.entries(), [])
 
+    def test_a_fifo_is_refused_without_waiting_for_a_writer(self):
+        fifo = self.path("fifo.r")
+        os.mkfifo(fifo)
+        done = report(fifo, "--out", self.path("r.html"), timeout=20)
+        self.assert_one_line(done, 2, "is not a result file", "not a regular file")
+        self.assertEqual(self.entries(), ["fifo.r"])
+
     def test_matplotlib_missing(self):
         fake = self.path("no-matplotlib", "matplotlib")
         os.makedirs(fake)
@@ -239,6 +246,31 @@ class Out(Case):
             done = report(EXAMPLE, "--out", out)
             self.assert_one_line(done, 1, reason)
         self.assertEqual(self.entries(), [])
+
+    def test_a_flagged_out_fails_before_the_result_file_is_read(self):
+        # An immutable or append-only page is not renamed over, and an
+        # append-only folder gives no name up: said before the file is read.
+        os.mkdir(self.path("out"))
+        with open(self.path("out", "r.html"), "wb") as f:
+            f.write(OLD)
+        for flagged, flag, out in (("r.html", "i", "r.html"), ("r.html", "a", "r.html"),
+                                   (".", "a", "new.html")):
+            with self.subTest(flagged=flagged, flag=flag):
+                target = self.path("out", flagged)
+                try:
+                    if subprocess.run(["chattr", "+" + flag, target]).returncode != 0:
+                        self.skipTest("chattr cannot set flags here (it needs the superuser "
+                                      "and a file system that keeps them)")
+                except FileNotFoundError:
+                    self.skipTest("no chattr")
+                try:
+                    done = report(EXAMPLE, "--out", self.path("out", out))
+                finally:
+                    subprocess.run(["chattr", "-" + flag, target])
+                self.assert_one_line(done, 1, "cannot rename", "Operation not permitted")
+                self.assertEqual(self.entries("out"), ["r.html"])
+                with open(self.path("out", "r.html"), "rb") as f:
+                    self.assertEqual(f.read(), OLD)
 
 
 # Loads quilar-report as a module, makes its page writer meet a signal at one

@@ -26,9 +26,9 @@ quilar_read <- function(path, text = NULL) {
   }
   if (missing(path)) argument_error(call, "give the path of a parameter file, or its text")
   file <- path_argument(path, "path", call)
-  if (!file.exists(file)) stop(sprintf("cannot open %s: no such file", path), call. = FALSE)
-  if (!file_test("-f", file)) stop(sprintf("cannot open %s: not a regular file", path), call. = FALSE)
-  bytes <- readBin(file, "raw", n = file.info(file)$size)
+  # Opened as the run opens it: only a regular file, a FIFO never waited for.
+  bytes <- .Call(quilar_read_parameters_, file)
+  if (is.character(bytes)) stop(sprintf("cannot open %s: %s", path, bytes), call. = FALSE)
   structure(list(bytes = bytes, name = path), class = "quilar_parameters")
 }
 

@@ -59,7 +59,12 @@ SEXP quilar_result_file_bytes_(SEXP handle);
 SEXP quilar_write_result_file_(SEXP handle, SEXP path);
 
 // parameter_calls.cpp: the values a run reads, and the exact writer.
+SEXP quilar_read_parameters_(SEXP path);
 SEXP quilar_lookups_(SEXP bytes);
 SEXP quilar_set_(SEXP bytes, SEXP key, SEXP value, SEXP nearest);
 SEXP quilar_write_parameters_(SEXP bytes, SEXP path);
+
+// sweep_calls.cpp: the rows of a table run on the library's ensemble.
+SEXP quilar_sweep_(SEXP bytes, SEXP name, SEXP keys, SEXP columns, SEXP keep, SEXP times,
+                   SEXP jobs);
 }

@@ -2,6 +2,7 @@
 // file's bytes, one value set by the library's exact writer (or the writer's
 // refusal with the nearest values that fit, or the nearest written in its
 // place), and the file written to disk as a whole.
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -89,24 +90,6 @@ double NumberOf(const quilar::Setting& setting) {
                                                      : setting.real;
 }
 
-// The value to write in place of one that the field cannot hold, when the
-// caller asks for the nearest: the nearer of the writer's neighbours below and
-// above it (the one below on a tie), or the only one there is. The writer
-// proves both; this choice between them is all the glue adds.
-std::optional<double> NearestFitting(const quilar::FieldText& field, double value) {
-  if (field.has_below && field.has_above)
-    return value - field.below <= field.above - value ? field.below : field.above;
-  if (field.has_below) return field.below;
-  if (field.has_above) return field.above;
-  return std::nullopt;
-}
-
-quilar::Setting WithNumber(const quilar::Setting& setting, double number) {
-  if (setting.kind == quilar::ValueKind::kInteger)
-    return quilar::IntegerSetting(setting.key, static_cast<std::int64_t>(number));
-  return quilar::RealSetting(setting.key, number);
-}
-
 }  // namespace
 
 extern "C" SEXP quilar_lookups_(SEXP bytes) {
@@ -157,12 +140,13 @@ extern "C" SEXP quilar_set_(SEXP bytes, SEXP key_sexp, SEXP value, SEXP nearest_
   quilar::ParameterFileEdit edit = quilar::SetParameters(file, {setting.setting});
   const quilar::SettingOutcome first = edit.settings.front();
   const quilar::FieldText& field = first.field;
-  std::optional<double> written;
+  // The nearest value the field can hold, as the writer chooses it.
   if (!edit.ok && nearest) {
-    written = NearestFitting(field, NumberOf(setting.setting));
-    if (written) edit = quilar::SetParameters(file, {WithNumber(setting.setting, *written)});
+    edit = quilar::SetParameters(file, {setting.setting}, quilar::SettingFit::kNearest);
   }
   const quilar::SettingOutcome& outcome = edit.settings.front();
+  std::optional<double> written;
+  if (outcome.rounded) written = NumberOf(outcome.written);
   const auto number = [](bool has, double v) { return has ? Rcpp::wrap(v) : Rcpp::wrap(NA_REAL); };
   return Rcpp::List::create(
       Rcpp::Named("ok") = edit.ok, Rcpp::Named("bytes") = quilar_r::RawOf(edit.bytes),
@@ -177,6 +161,19 @@ extern "C" SEXP quilar_set_(SEXP bytes, SEXP key_sexp, SEXP value, SEXP nearest_
   END_RCPP
 }
 
+// The bytes of the parameter file at `path`, opened as the run opens it (only
+// a regular file; a FIFO is never waited for), or why it cannot be read.
+extern "C" SEXP quilar_read_parameters_(SEXP path_sexp) {
+  BEGIN_RCPP
+  const std::string path = quilar_r::StringArgument(path_sexp, "path");
+  const quilar::ParameterFileBytes read = quilar::ReadParameterFileBytes(path);
+  if (read.ok) return quilar_r::RawOf(read.bytes);
+  if (read.error == ENOENT) return Rcpp::wrap("no such file");
+  if (read.error == EISDIR) return Rcpp::wrap("not a regular file (a folder)");
+  return Rcpp::wrap(read.reason);
+  END_RCPP
+}
+
 // Writes the parameter file as every writer of the project does: into a
 // temporary file in the target's folder, flushed to disk and renamed over the
 // target, so that the old file stays as it was on any failure. Nothing on
@@ -188,12 +185,7 @@ extern "C" SEXP quilar_write_parameters_(SEXP bytes, SEXP path_sexp) {
   const auto failed = [&path](const char* operation, int error) -> SEXP {
     return Rcpp::wrap(quilar::FileFailureText(operation, "parameter file ", path, error));
   };
-  quilar::FileReplacement file;
-  const quilar::ReplaceOutcome begun = file.Begin(path);
-  if (!begun.ok) return failed(begun.operation, begun.error);
-  int error = 0;
-  if (!quilar::WriteAll(file.fd(), content, error)) return failed("write", error);
-  const quilar::ReplaceOutcome done = file.Commit();
+  const quilar::ReplaceOutcome done = quilar::ReplaceFileContent(path, content);
   if (!done.ok) return failed(done.operation, done.error);
   return R_NilValue;
   END_RCPP

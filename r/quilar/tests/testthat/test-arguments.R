@@ -81,6 +81,11 @@ test_that("a wrong argument is refused with a quilar condition, and nothing is w
 test_that("a file that is no regular file is not read as a parameter file", {
   expect_error(quilar_read(tempdir()), "not a regular file")
   expect_error(quilar_read(file.path(tempdir(), "no-such-file")), "no such file")
+  # A FIFO is refused at once, not waited for.
+  fifo <- tempfile("quilar-fifo-")
+  skip_if_not(system2("mkfifo", fifo) == 0, "no mkfifo")
+  on.exit(unlink(fifo))
+  expect_error(quilar_read(fifo), "not a regular file \\(a FIFO or a device\\)")
 })
 
 test_that("a path marked in another encoding names the file that R's own functions name", {
