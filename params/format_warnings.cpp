@@ -142,11 +142,9 @@ class Collector {
       const std::string collected = CollectedValueText(columns);
       if (collected.empty()) {
         Add(r.line, key, "columns " + range + " hold no value: " + key + " reads 0");
-      } else if (r.parameter->kind == ParameterKind::kReal && HasImpliedDecimals(collected)) {
-        Add(r.line, key,
-            "the real " + QuotedText(collected) +
-                " has no decimal point, so its last four digits are decimals: " + key + " reads " +
-                ValueText(r) + " (" + WholeNumberAdvice(collected) + ")");
+      } else if (r.parameter->kind == ParameterKind::kReal && HasImpliedDecimals(collected) &&
+                 PointTextHolds(r.real)) {
+        Add(r.line, key, ImpliedDecimalsText(r, collected));
       }
     }
     BeyondFieldTraps(r, field);
@@ -331,6 +329,17 @@ class Collector {
 };
 
 }  // namespace
+
+bool PointTextHolds(double value) {
+  const FieldText field = RealFieldText(value);
+  return field.ok && field.text.find('.') != std::string::npos;
+}
+
+std::string ImpliedDecimalsText(const LookupRecord& r, const std::string& collected) {
+  return "the real " + QuotedText(collected) +
+         " has no decimal point, so its last four digits are decimals: " + r.parameter->key +
+         " reads " + ValueText(r) + " (" + WholeNumberAdvice(collected) + ")";
+}
 
 bool AddFormatWarnings(ParameterFile& file, const IntakeTrace& trace, const ModelState& state,
                        WarningList& list) {

@@ -2,15 +2,18 @@
 
 #include <string>
 
+#include "params/format_warnings.h"
 #include "params/intake_warnings.h"
 #include "params/warning_list.h"
+#include "textio/input_fields.h"
 #include "textio/record_text.h"
 
 namespace quilar::check {
 namespace {
 
-// What the run does with a record whose value it cannot read, or with a FILE
-// that names no result file.
+// What only a check tells: a real read through implied decimals that no text
+// with a point holds, what the run does with a record whose value it cannot
+// read, and with a FILE that names no result file.
 void AddCheckNotes(const IntakeTrace& trace, WarningList& list) {
   for (const LookupRecord& r : trace.records()) {
     if (!r.matched()) continue;
@@ -18,6 +21,12 @@ void AddCheckNotes(const IntakeTrace& trace, WarningList& list) {
     const FieldColumns field = ValueColumns(r.parameter->kind);
     const std::string_view columns = RecordColumns(r.record, field.first, field.last);
     const std::string range = std::to_string(field.first) + "-" + std::to_string(field.last);
+    if (r.parameter->kind == ParameterKind::kReal && r.status == LookupStatus::kFound) {
+      const std::string collected = CollectedValueText(columns);
+      if (HasImpliedDecimals(collected) && !PointTextHolds(r.real)) {
+        list.Add(r.line, key, ImpliedDecimalsText(r, collected));
+      }
+    }
     if (r.status == LookupStatus::kMalformed) {
       const bool integer = r.parameter->kind == ParameterKind::kInteger;
       list.Add(r.line, key,

@@ -1,8 +1,10 @@
 #pragma once
 // The checker's warnings: the run's own about the parameter file (the library's
 // rules, params/intake_warnings.h), with what only a check tells besides: a
-// value that cannot be read, where the run will stop, and a blank FILE, for
-// which the run will ask for a name.
+// real read through its implied decimals where no text with a point holds it
+// (the writer's "12345-5", or digits such as "1234567" meant as a whole
+// number), a value that cannot be read, where the run will stop, and a blank
+// FILE, for which the run will ask for a name.
 
 #include <cstddef>
 #include <optional>

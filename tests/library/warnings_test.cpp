@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "quilar/ensemble.h"
 #include "quilar/run.h"
 
 namespace quilar {
@@ -180,6 +181,31 @@ TEST(Warnings, BeyondTheBoundTheyAreCounted) {
   ASSERT_EQ(kMaxWarnings + 1, heard.size());
   EXPECT_EQ("... and 500 more warnings about the parameter file", heard.back());
   EXPECT_EQ(28, run.warnings.front().line);
+}
+
+// The ensemble's records carry the run's warnings, and a strict ensemble runs
+// each row strictly.
+TEST(Warnings, OfTheRunsOfAnEnsemble) {
+  Ensemble ensemble;
+  ensemble.base = Example();
+  ensemble.rows = {{.settings = {RealSetting("IMAX", 6e-7)}, .texts = {}},
+                   {.settings = {RealSetting("IMAX", -3e-7)}, .texts = {}}};
+  for (const bool strict : {false, true}) {
+    EnsembleOptions options;
+    options.threads = 2;
+    options.strict = strict;
+    std::vector<EnsembleRun> records;
+    RunEnsemble(ensemble, options, [&records](const EnsembleRun& run) { records.push_back(run); });
+    ASSERT_EQ(2u, records.size());
+    EXPECT_TRUE(records[0].warnings.empty());
+    EXPECT_EQ(Outcome::kNormalEnd, records[0].outcome);
+    ASSERT_FALSE(records[1].warnings.empty());
+    EXPECT_EQ(
+        "Quifile.dat line 21: IMAX -3e-07 is below 0: the root would give off nutrient where it "
+        "takes it up",
+        records[1].warnings[0]);
+    EXPECT_EQ(strict ? Outcome::kErrorStop : Outcome::kNormalEnd, records[1].outcome);
+  }
 }
 
 }  // namespace
