@@ -19,7 +19,7 @@ from quilar.accuracy import Accuracy, Estimate, accuracy
 from quilar.errors import ArithmeticFault, Cancelled, Error, ParameterError, RunFailure
 from quilar.example import example
 from quilar.parameters import Parameters, RoundedValueWarning, SettingError
-from quilar.results import Run
+from quilar.results import Run, RunWarning
 from quilar.runs import run
 from quilar.sweeps import Sweep, SweepError, sweep
 
@@ -34,6 +34,7 @@ __all__ = [
     "RoundedValueWarning",
     "Run",
     "RunFailure",
+    "RunWarning",
     "SettingError",
     "Sweep",
     "SweepError",

@@ -74,3 +74,9 @@ def quilar_table(result_file, *form):
     """quilar-table's CSV of a result file."""
     return subprocess.run([QUILAR_TABLE, result_file, *form], check=True,
                           capture_output=True).stdout
+
+
+def pytest_configure(config):
+    # The recorded runs are written with the traps of the fixed columns: their
+    # runs' warnings are what test_warnings.py is about, and noise elsewhere.
+    config.addinivalue_line("filterwarnings", "ignore::quilar.RunWarning")
