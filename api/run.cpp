@@ -112,11 +112,16 @@ RunResult RunFromSource(const char* path, const std::string_view* bytes, std::st
   }
   if (options.strict && !result.warnings.empty() && StopsStrictly(end)) {
     end = StrictStop(run, result.warnings.size() + result.more_warnings);
+    result.strict_end = true;
   }
   if (!end) {
     end = StepLoop(run, loop);
+    result.pool_reports = run.pool_reports.lines;
     if (const std::optional<Warning> pools = PoolWarning(run.pool_reports)) warn(*pools);
-    if (!end && options.strict && run.pool_reports.lines > 0) end = StrictFailure(run);
+    if (!end && options.strict && run.pool_reports.lines > 0) {
+      end = StrictFailure(run);
+      result.strict_end = true;
+    }
   }
   if (!end) end = NameResultFile(run, options.result_name, read_answer);
   FinishRun(run);

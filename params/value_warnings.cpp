@@ -1,6 +1,6 @@
 #include "params/value_warnings.h"
 
-#include <charconv>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -17,11 +17,8 @@ constexpr double kLargestFactor = 1e100;
 // A value the run derives, to six digits ("about 0.019635"), or as it is
 // where six digits hold it.
 std::string About(double value) {
-  char text[64];
-  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
-  double back = 0.0;
-  std::from_chars(text, end.ptr, back);
-  return (back == value ? "" : "about ") + std::string(text, end.ptr);
+  const std::string text = SignificantText(value, 6);
+  return (std::strtod(text.c_str(), nullptr) == value ? "" : "about ") + text;
 }
 
 class Rules {
@@ -41,7 +38,7 @@ class Rules {
     if (!r.matched()) {
       text += " (no record gives " + std::string(key) + ", so its start value holds)";
     }
-    list_.Add(r.matched() ? r.line : 0, key, text + ": " + consequence);
+    list_.Keep(r.matched() ? r.line : 0, key, text + ": " + consequence);
   }
 
   void NotAbove(std::string_view key, double bound, const std::string& consequence) {

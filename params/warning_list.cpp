@@ -5,11 +5,16 @@
 namespace quilar {
 
 void WarningList::Add(long line, std::string_view key, std::string text) {
-  if (warnings_.size() < kMaxWarnings) {
+  if (added_ < kMaxWarnings) {
+    ++added_;
     warnings_.push_back({line, std::string(key), std::move(text)});
   } else {
     ++more_;
   }
+}
+
+void WarningList::Keep(long line, std::string_view key, std::string text) {
+  warnings_.push_back({line, std::string(key), std::move(text)});
 }
 
 std::vector<Warning> WarningList::TakeSorted() {

@@ -16,6 +16,11 @@ class WarningList {
   // Keeps the first kMaxWarnings warnings added; counts the rest.
   void Add(long line, std::string_view key, std::string text);
 
+  // Keeps a warning of which a file can have only a few (one a parameter at
+  // most), whatever the bound: the values of the parameters are not lost
+  // among a million stray records.
+  void Keep(long line, std::string_view key, std::string text);
+
   // The warnings kept, by line (in the order found within a line), each text
   // once per line: a record that answers two keys (BD and B) states a trap
   // once. Empties the list.
@@ -23,10 +28,11 @@ class WarningList {
 
   std::size_t more() const { return more_; }
   // No more warnings are kept: one added now is only counted.
-  bool full() const { return warnings_.size() >= kMaxWarnings; }
+  bool full() const { return added_ >= kMaxWarnings; }
 
  private:
   std::vector<Warning> warnings_;
+  std::size_t added_ = 0;  // of them, those that Add kept
   std::size_t more_ = 0;
 };
 

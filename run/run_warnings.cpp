@@ -1,10 +1,10 @@
 #include "run/run_warnings.h"
 
-#include <charconv>
 #include <string>
 
 #include "params/intake_warnings.h"
 #include "params/warning_list.h"
+#include "textio/real_text.h"
 
 namespace quilar {
 namespace {
@@ -12,10 +12,9 @@ namespace {
 // TIMED to three digits, as a person reads a time: 0.0417, 0.00116, 12.5,
 // and whole days from 1000 on.
 std::string DaysText(double days) {
-  char text[64];
-  const auto format = days >= 1000.0 ? std::chars_format::fixed : std::chars_format::general;
-  const int precision = days >= 1000.0 ? 0 : 3;
-  return std::string(text, std::to_chars(text, text + sizeof text, days, format, precision).ptr);
+  int digits = 3;
+  for (double whole = 1000.0; days >= whole && digits < 17; whole *= 10.0) ++digits;
+  return SignificantText(days, digits);
 }
 
 }  // namespace

@@ -173,6 +173,12 @@ struct RunResult {
   // standard error after "quilar: warning: " (WarningLine).
   std::vector<Warning> warnings;
   std::size_t more_warnings = 0;
+  // A strict run that its warnings ended: the error stop before anything ran,
+  // or the failure after pools below zero.
+  bool strict_end = false;
+  // The reports of pools below zero ("ERROR  " lines) the run printed; when
+  // any, the last warning is theirs.
+  std::int64_t pool_reports = 0;
 
   std::string console;                // the console bytes, when RunOptions::console was not given
   std::string result_name;            // the result file's name (after a normal end)

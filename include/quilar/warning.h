@@ -23,7 +23,9 @@ struct Warning {
   std::string text;  // what it says, in one line, without the line's number
 };
 
-// A file of millions of stray records still gets a list of bounded size.
+// A file of millions of stray records still gets a list of bounded size: at
+// most this many warnings about its records, and those about the values of
+// its parameters (one a parameter at most).
 inline constexpr std::size_t kMaxWarnings = 1000;
 
 // The warning as one line: "Quifile.dat line 21: ...", or its text alone for

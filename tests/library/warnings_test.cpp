@@ -141,6 +141,7 @@ TEST(Warnings, AStrictRunStopsBeforeAnythingIsRun) {
   options.strict = true;
   const RunResult run = RunParameterText(With(Example(), "IMAX", "IMX      3.0E-7"), options);
   EXPECT_EQ(Outcome::kErrorStop, run.outcome);
+  EXPECT_TRUE(run.strict_end);
   EXPECT_EQ(2, run.exit_status);
   EXPECT_EQ("", run.console);
   EXPECT_EQ(0, run.table.rows());
@@ -164,23 +165,29 @@ TEST(Warnings, AStrictRunWithPoolsBelowZeroFails) {
   options.strict = true;
   const RunResult strict = RunParameterText(bytes, options);
   EXPECT_EQ(Outcome::kRunFailure, strict.outcome);
+  EXPECT_TRUE(strict.strict_end);
+  EXPECT_FALSE(plain.strict_end);
   EXPECT_EQ(1, strict.exit_status);
   EXPECT_EQ(plain.console, strict.console);
   EXPECT_EQ("pools went below zero, and a strict run writes no result file", EndReport(strict));
 }
 
+// Of the records' warnings a thousand are kept and the rest counted; those
+// about the values are kept whatever the number of records.
 TEST(Warnings, BeyondTheBoundTheyAreCounted) {
-  std::string bytes = Example();
+  std::string bytes = With(Example(), "IMAX", "IMAX     -3.0E-7");
   for (int i = 0; i < 1500; ++i) bytes += "XYZ      1.0\n";
   std::vector<std::string> heard;
   RunOptions options;
   options.warning = [&heard](const Warning& w) { heard.push_back(w.text); };
   const RunResult run = RunParameterText(bytes, options);
-  EXPECT_EQ(kMaxWarnings, run.warnings.size());
+  ASSERT_EQ(kMaxWarnings + 2, run.warnings.size());  // and IMAX's, and the pools'
   EXPECT_EQ(500u, run.more_warnings);
-  ASSERT_EQ(kMaxWarnings + 1, heard.size());
-  EXPECT_EQ("... and 500 more warnings about the parameter file", heard.back());
-  EXPECT_EQ(28, run.warnings.front().line);
+  EXPECT_EQ("IMAX", run.warnings.front().key);
+  EXPECT_EQ(28, run.warnings[1].line);
+  EXPECT_NE(std::string::npos, run.warnings.back().text.find("reports of pools below zero"));
+  ASSERT_EQ(kMaxWarnings + 3, heard.size());
+  EXPECT_EQ("... and 500 more warnings about the parameter file", heard[kMaxWarnings + 1]);
 }
 
 // The ensemble's records carry the run's warnings, and a strict ensemble runs
