@@ -69,14 +69,15 @@ class _Runs:
                     pass
 
 
-def _run_in_batch(outdir, plans, jobs, batch, progress):
-    """Every plan through one quilar-run-batch; True unless the sweep was
-    stopped."""
+def _run_in_batch(outdir, plans, jobs, batch, progress, strict):
+    """Every plan through one quilar-run-batch (its runs those of quilar
+    --strict when asked); True unless the sweep was stopped."""
     stop_signals = (signal.SIGTERM, signal.SIGHUP)
     previous = {s: signal.signal(s, _raise_interrupted) for s in stop_signals}
     process = None
     try:
-        process = subprocess.Popen([batch, str(jobs)], stdin=subprocess.PIPE,
+        process = subprocess.Popen([batch] + (["--strict"] if strict else []) + [str(jobs)],
+                                   stdin=subprocess.PIPE,
                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                    start_new_session=True)
         folders = [os.path.abspath(os.path.join(outdir, plan.folder)) for plan in plans]
@@ -107,11 +108,12 @@ def _run_in_batch(outdir, plans, jobs, batch, progress):
             signal.signal(s, handler)
 
 
-def run_locally(outdir, plans, jobs, run_script, progress, batch=None):
-    """Runs every plan given, through quilar-run-batch when it is given;
-    True unless the sweep was stopped."""
+def run_locally(outdir, plans, jobs, run_script, progress, batch=None, strict=False):
+    """Runs every plan given, through quilar-run-batch when it is given (the
+    run script says itself whether its runs are strict); True unless the sweep
+    was stopped."""
     if batch is not None:
-        return _run_in_batch(outdir, plans, jobs, batch, progress) if plans else True
+        return _run_in_batch(outdir, plans, jobs, batch, progress, strict) if plans else True
     runs = _Runs(run_script, outdir)
     stop_signals = (signal.SIGTERM, signal.SIGHUP)
     previous = {s: signal.signal(s, _raise_interrupted) for s in stop_signals}

@@ -21,7 +21,8 @@ PARAMETER_FILE = "Quifile.dat"
 EXIT_STATUS = "exit-status"
 RUN_LOCK = "run.lock"
 # What a run folder holds besides the result file, which must not be one of them.
-RUN_FILES = (PARAMETER_FILE, "stdout.txt", "stderr.txt", EXIT_STATUS, "exit-status.tmp",
+STANDARD_ERROR = "stderr.txt"
+RUN_FILES = (PARAMETER_FILE, "stdout.txt", STANDARD_ERROR, EXIT_STATUS, "exit-status.tmp",
              RUN_LOCK)
 
 # A folder's state: "busy" when a run is under way in it, "finished" with the
@@ -125,3 +126,7 @@ def folder_state(outdir, plan):
 
 def result_path(outdir, plan):
     return os.path.join(outdir, plan.folder, plan.result_name)
+
+
+def standard_error_path(outdir, plan):
+    return os.path.join(outdir, plan.folder, STANDARD_ERROR)

@@ -1,7 +1,8 @@
 """run-one.sh, the one way a run of the sweep is made: by the sweep's own
 workers, by GNU parallel from the command file and by a SLURM array task alike,
 so that a run ends in the same files whoever started it. It hands the folder
-to quilar-run-one with the quilar of the sweep."""
+to quilar-run-one with the quilar of the sweep (and --strict for a strict
+sweep)."""
 
 import os
 import shlex
@@ -15,16 +16,17 @@ _TEMPLATE = """#!/bin/sh
 # finished), and writes the exit status when quilar has ended by itself; a run
 # stopped from outside (hang-up, interrupt, kill, termination) gets none, so
 # that a resumed sweep runs it again.
-exec %(runner)s %(quilar)s "$@"
+exec %(runner)s %(quilar)s "$@"%(strict)s
 """
 
 
-def write_run_script(outdir, quilar, runner):
+def write_run_script(outdir, quilar, runner, strict=False):
     """Writes OUTDIR/run-one.sh for the quilar and quilar-run-one at those
-    paths; gives its path."""
+    paths, running quilar --strict when asked; gives its path."""
     path = os.path.join(outdir, RUN_SCRIPT)
     text = _TEMPLATE % {"quilar": shlex.quote(os.path.abspath(quilar)),
-                        "runner": shlex.quote(os.path.abspath(runner))}
+                        "runner": shlex.quote(os.path.abspath(runner)),
+                        "strict": " --strict" if strict else ""}
     temporary = path + ".tmp"
     with open(temporary, "w", encoding="utf-8", errors="surrogateescape") as f:
         f.write(text)

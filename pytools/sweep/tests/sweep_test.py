@@ -300,6 +300,44 @@ class Resume(SweepTestCase):
         self.assertEqual(summary_rows(self.path("out"))[4]["KM"], "0.06")
 
 
+class Warned(SweepTestCase):
+    """The runs' warnings in the summary, and --strict, through quilar-run-batch
+    (the sweep's own quilar) and through run-one.sh (a quilar named)."""
+
+    ROWS = ["IMAX,R", "3e-7,0.02", "-3e-7,0.02", "3e-7,-0.02"]
+    IMAX = "Quifile.dat line 21: IMAX -3e-07 is below 0: the root would give off nutrient where it takes it up"
+    R = "Quifile.dat line 19: R -0.02 is not above 0: the root has no radius"
+    POOLS = "864 reports of pools below zero from TIMED 0.00116: the results are not physical"
+
+    def setUp(self):
+        super().setUp()
+        self.table = write(self.path("sweep.csv"), "\n".join(self.ROWS) + "\n")
+
+    def check(self, *options):
+        name = "-".join(o.strip("-").replace("/", "") for o in options) or "own"
+        plain = sweep(EXAMPLE, self.table, self.path(name), "--jobs", "2", *options)
+        self.assertEqual(plain.returncode, 0, plain.stderr)
+        self.assertIn("quilar-sweep: warning: 2 of 3 runs gave warnings", plain.stderr)
+        rows = summary_rows(self.path(name))
+        self.assertEqual([r["warnings"] for r in rows],
+                         ["", self.IMAX + "\n" + self.POOLS, self.R + "\n" + self.POOLS])
+        self.assertEqual([r["exit_status"] for r in rows], ["0", "0", "0"])
+        strict = sweep(EXAMPLE, self.table, self.path(name + "-strict"), "--jobs", "2",
+                       "--strict", *options)
+        self.assertEqual(strict.returncode, 1, strict.stderr)
+        rows = summary_rows(self.path(name + "-strict"))
+        self.assertEqual([(r["exit_status"], r["warnings"], r["result"]) for r in rows],
+                         [("0", "", "run-0001/potassium.r"), ("2", self.IMAX, ""),
+                          ("2", self.R, "")])
+        self.assertEqual(os.listdir(self.path(name + "-strict", "run-0002")).count("potassium.r"), 0)
+
+    def test_with_the_sweeps_own_quilar(self):
+        self.check()
+
+    def test_with_a_quilar_named(self):
+        self.check("--quilar", QUILAR)
+
+
 class Emitted(SweepTestCase):
     def setUp(self):
         super().setUp()
