@@ -42,6 +42,9 @@ CheckSummary Summary(const std::string& name, const check::Check& c, const Check
   for (const LookupRecord& r : c.trace.records()) out.parameters.push_back(Parameter(r));
   out.warnings = c.warnings;
   out.more_warnings = c.more_warnings;
+  out.run_warnings = c.run_warnings;
+  out.more_run_warnings = c.more_run_warnings;
+  out.pool_reports = c.looped ? c.loop.pool_reports : 0;
   out.conventions = check::ConventionLines(c.state, c.derived);
   if (options.report) out.report = check::ReportText(name, c);
   return out;

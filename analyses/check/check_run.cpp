@@ -74,13 +74,19 @@ void CheckSource(const char* path, const std::string_view* bytes, Follow follow,
   }
   if (c.opened) {
     c.trace.Complete(run.parameters);
-    CollectWarnings(run.parameters, c.trace, c.state, root_start, c.warnings, c.more_warnings);
+    CheckWarnings warnings;
+    CollectWarnings(run.parameters, c.trace, c.state, root_start, warnings);
+    c.warnings = std::move(warnings.all);
+    c.more_warnings = warnings.more;
+    c.run_warnings = std::move(warnings.run);
+    c.more_run_warnings = warnings.more_of_run;
   }
   if (std::optional<Warning> pools = PoolWarning(run.pool_reports)) {
     if (c.loop.end == LoopForecast::End::kCapped) {
       pools->text +=
           " (so far: the check followed the run up to TIME = " + RealText(c.loop.time) + " s)";
     }
+    c.run_warnings.push_back(*pools);
     c.warnings.push_back(std::move(*pools));
   }
   CloseParameterFile(run.parameters);

@@ -27,10 +27,13 @@ struct Check {
   Run run;
   const ModelState& state;  // as the run leaves it before the step loop
   IntakeTrace trace;
-  // The run's warnings: about the parameter file, by line, and after the step
-  // loop (as far as it was followed) about its pools below zero.
+  // The warnings: about the parameter file, by line, and after the step loop
+  // (as far as it was followed) about its pools below zero; the run's own in
+  // run_warnings, with what only a check tells in warnings.
   std::vector<Warning> warnings;
   std::size_t more_warnings = 0;  // beyond those kept
+  std::vector<Warning> run_warnings;
+  std::size_t more_run_warnings = 0;
 
   bool opened = false;
   bool derived = false;     // B and DE were derived without a fault

@@ -47,13 +47,15 @@ void AddCheckNotes(const IntakeTrace& trace, WarningList& list) {
 }  // namespace
 
 bool CollectWarnings(ParameterFile& file, const IntakeTrace& trace, const ModelState& state,
-                     std::optional<double> root_start, std::vector<Warning>& warnings,
-                     std::size_t& more) {
+                     std::optional<double> root_start, CheckWarnings& warnings) {
   WarningList list;
   const bool read = AddIntakeWarnings(file, trace, state, root_start, list);
+  WarningList run = list;
+  warnings.run = run.TakeSorted();
+  warnings.more_of_run = run.more();
   AddCheckNotes(trace, list);
-  warnings = list.TakeSorted();
-  more = list.more();
+  warnings.all = list.TakeSorted();
+  warnings.more = list.more();
   return read;
 }
 

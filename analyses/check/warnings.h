@@ -17,11 +17,19 @@
 
 namespace quilar::check {
 
-// The warnings by line, at most kMaxWarnings of them; `more` counts the rest.
+// The warnings by line: the run's own, and with them what only a check tells;
+// of the records' warnings at most kMaxWarnings each, the `more` counting the
+// rest.
+struct CheckWarnings {
+  std::vector<Warning> run;
+  std::size_t more_of_run = 0;
+  std::vector<Warning> all;
+  std::size_t more = 0;
+};
+
 // `root_start` is XLC(INC) of the initial state, where the start-up built one.
 // Returns false when the file cannot be read again.
 bool CollectWarnings(ParameterFile& file, const IntakeTrace& trace, const ModelState& state,
-                     std::optional<double> root_start, std::vector<Warning>& warnings,
-                     std::size_t& more);
+                     std::optional<double> root_start, CheckWarnings& warnings);
 
 }  // namespace quilar::check

@@ -84,6 +84,13 @@ struct CheckSummary {
   // as far as the step loop was followed.
   std::vector<CheckWarning> warnings;
   std::size_t more_warnings = 0;  // beyond those kept
+  // Of them, the run's own, as it would give them (RunResult::warnings): what
+  // quilar would print after "quilar: warning: ".
+  std::vector<CheckWarning> run_warnings;
+  std::size_t more_run_warnings = 0;
+  // The reports of pools below zero of the step loop as far as it was
+  // followed; when any, the last warning is theirs.
+  std::int64_t pool_reports = 0;
   // The model's conventions where a user of the file meets them, with the
   // file's own values where the run derives them.
   std::vector<std::string> conventions;

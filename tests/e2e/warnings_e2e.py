@@ -14,7 +14,8 @@ quilar there, then quilar --strict, then quilar-check:
   status 2, nothing on standard output, no file written, the same warnings and
   one line that says why; reports of pools below zero end the run with exit
   status 1 and leave an existing result file as it was;
-- quilar-check lists the same warnings, word for word, in its Warnings.
+- quilar-check lists the same warnings, word for word, in its Warnings, and
+  with --warnings prints exactly the lines quilar prints.
 
 Usage: warnings_e2e.py QUILAR QUILAR_CHECK SOURCE_DIR
 """
@@ -208,6 +209,11 @@ def check_case(name, lines, wanted):
         m = re.match(r"Quifile\.dat line (\d+): (.*)$", w)
         shown = "  line %s: %s" % m.groups() if m else "  " + w
         expect(shown + "\n" in section, "%s: quilar-check lacks %r" % (name, shown))
+
+    # quilar-check --warnings prints what quilar prints, line for line.
+    listed, _, _ = run(CHECK, lines, "--warnings")
+    expect(listed.stdout.decode("latin-1").splitlines() == [WARNING + w for w in got],
+           "%s: quilar-check --warnings says %r" % (name, listed.stdout))
 
     # --strict.
     result_name = [n for n in files if n != "Quifile.dat"]
