@@ -3,7 +3,8 @@
 # more:
 #
 #   scripts/setup.sh run    build quilar and run it (a compiler, CMake)
-#   scripts/setup.sh tools  the companion tools too (quilar-report's matplotlib)
+#   scripts/setup.sh tools  the companion tools too (quilar-report's matplotlib) and the
+#                           programs' man pages (help2man)
 #   scripts/setup.sh test   everything the test command builds and runs
 #   scripts/setup.sh bench  the benchmarks (Google Benchmark)
 #   scripts/setup.sh web    build the page and test it in a browser (web/)
@@ -25,8 +26,9 @@
 set -euo pipefail
 
 run=(g++ cmake make)
-# quilar-report draws its charts with matplotlib (/usr/bin/python3).
-tools=("${run[@]}" python3 python3-matplotlib)
+# quilar-report draws its charts with matplotlib (/usr/bin/python3); help2man
+# makes the programs' man pages from their --help and --version at build time.
+tools=("${run[@]}" python3 python3-matplotlib help2man)
 # GoogleTest; the report's test views the page in a headless chromium and reads
 # the screenshot with PIL; the sweep's test spreads runs with GNU parallel; the
 # fuzz targets are built by clang with its libFuzzer runtime (fuzz/run.sh).
