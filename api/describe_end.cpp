@@ -2,11 +2,13 @@
 // file, line and key for an error stop, where in the run and the likely cause
 // for a fault.
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "api/run_detail.h"
+#include "model/fault_labels.h"
 #include "textio/input_fields.h"
 #include "textio/record_text.h"
 
@@ -26,66 +28,90 @@ std::string Where(const RunEnd& end) {
   return where;
 }
 
-bool Is(const char* quantity, const char* name) {
-  return quantity != nullptr && std::strcmp(quantity, name) == 0;
+// Whether the fault came in forming `quantity` (model/fault_labels.h).
+bool Forming(const RunEnd& end, const char* quantity) {
+  return end.quantity != nullptr && std::string_view(end.quantity) == quantity;
 }
 
-// The common causes of a fault, told from the part of the run and the
-// parameters; nothing where none is known.
-std::string Cause(const RunEnd& end, const ModelState& s) {
-  const char* q = end.quantity;
-  switch (end.phase) {
-    case Phase::kDerivation:
-      if (s.B == 0.0) {
-        return "B is 0, and with SWF 1 DE = (T / B) x FL x DL needs a buffer power "
-               "(SWE 2: a B record; SWE 0: BD, Kd and T)";
-      }
-      break;
-    case Phase::kGrid:
-      if (s.LI == 0.0) return "LI is 0: a root of no length";
-      if (Is(q, "RSOIL") && s.V / s.LI < 0.0) return "V and LI differ in sign";
-      break;
-    case Phase::kInitialState:
-      if (Is(q, "ALPHA") && s.KM + s.CLI == 0.0) return "KM + CLI is 0 (CLI 0 with KM 0)";
-      if (Is(q, "GAMMA") && s.DE == 0.0) return "DE is 0";
-      if (Is(q, "GAMMA") && s.B == 0.0) return "B is 0 while SWE is 0 or 2";
-      if (Is(q, "XLC and XSC of layer") && s.UP == 0.0) {
-        return "UP is 0, and the steady-state start profile (SWD 1) divides by UP";
-      }
-      if (Is(q, "XLC and XSC of layer") && s.R == 0.0) return "R is 0: a root of no radius";
-      if (Is(q, "XO of layer") && s.V - s.VOLR == 0.0) {
-        return "V equals the root's volume VOLR: no soil to share the release pool";
-      }
-      break;
-    case Phase::kTimeControl:
-      return "PRDELH x 3600 or FINTIM x 86400 is beyond the largest double";
-    case Phase::kUpdate:
-      if (s.T == 1.0) return "T is 1: the layers have no solid phase (VOLSOL is 0)";
-      if (s.T == 0.0) return "T is 0: the layers hold no liquid (VOLLIQ is 0)";
-      break;
-    case Phase::kRates:
-      if (Is(q, "SXR of layer") && s.SWD != 0 && s.SWD != 1 && s.SWD != 2) {
-        return "SWD is " + std::to_string(s.SWD) + ", which starts every layer empty";
-      }
-      if (Is(q, "SXR of layer") && s.CLI == 0.0) {
-        return "CLI is 0: a layer that holds no solute has no exchange between its phases";
-      }
-      if (Is(q, "SXR of layer")) return "the layer has run empty (XL + XS is 0)";
-      break;
-    case Phase::kPrintTimeDecision:
-      if (s.PRDEL == 0.0) return "PRDELH is 0 (or missing): a print interval of 0";
-      break;
-    case Phase::kPrintTimeRecord:
-      return std::string(q != nullptr ? q : "a recorded value") +
-             " is beyond single precision (about 3.4E38), the precision of the result table";
-    default:
-      break;
-  }
-  return {};
-}
+bool SwitchOutsideItsValues(std::int32_t value) { return value != 0 && value != 1 && value != 2; }
+
+// The common causes of a fault, in the order they are tried: the part of the
+// run, the quantity where it matters, and what the parameters show.
+constexpr FaultCause kCauses[] = {
+    {Phase::kDerivation, nullptr, [](const ModelState& s) { return s.parameters.B == 0.0; },
+     [](const RunEnd&, const ModelState&) -> std::string {
+       return "B is 0, and with SWF 1 DE = (T / B) x FL x DL needs a buffer power "
+              "(SWE 2: a B record; SWE 0: BD, Kd and T)";
+     }},
+    {Phase::kGrid, nullptr, [](const ModelState& s) { return s.parameters.LI == 0.0; },
+     [](const RunEnd&, const ModelState&) -> std::string {
+       return "LI is 0: a root of no length";
+     }},
+    {Phase::kGrid, quantity::kRSOIL,
+     [](const ModelState& s) { return s.parameters.V / s.parameters.LI < 0.0; },
+     [](const RunEnd&, const ModelState&) -> std::string { return "V and LI differ in sign"; }},
+    {Phase::kInitialState, quantity::kALPHA,
+     [](const ModelState& s) { return s.parameters.KM + s.parameters.CLI == 0.0; },
+     [](const RunEnd&, const ModelState&) -> std::string {
+       return "KM + CLI is 0 (CLI 0 with KM 0)";
+     }},
+    {Phase::kInitialState, quantity::kGAMMA,
+     [](const ModelState& s) { return s.parameters.DE == 0.0; },
+     [](const RunEnd&, const ModelState&) -> std::string { return "DE is 0"; }},
+    {Phase::kInitialState, quantity::kGAMMA,
+     [](const ModelState& s) { return s.parameters.B == 0.0; },
+     [](const RunEnd&, const ModelState&) -> std::string { return "B is 0 while SWE is 0 or 2"; }},
+    {Phase::kInitialState, quantity::kStartConcentrations,
+     [](const ModelState& s) { return s.parameters.UP == 0.0; },
+     [](const RunEnd&, const ModelState&) -> std::string {
+       return "UP is 0, and the steady-state start profile (SWD 1) divides by UP";
+     }},
+    {Phase::kInitialState, quantity::kStartConcentrations,
+     [](const ModelState& s) { return s.parameters.R == 0.0; },
+     [](const RunEnd&, const ModelState&) -> std::string { return "R is 0: a root of no radius"; }},
+    {Phase::kInitialState, quantity::kStartReleasePool,
+     [](const ModelState& s) { return s.parameters.V - s.grid.VOLR == 0.0; },
+     [](const RunEnd&, const ModelState&) -> std::string {
+       return "V equals the root's volume VOLR: no soil to share the release pool";
+     }},
+    {Phase::kTimeControl, nullptr, nullptr,
+     [](const RunEnd&, const ModelState&) -> std::string {
+       return "PRDELH x 3600 or FINTIM x 86400 is beyond the largest double";
+     }},
+    {Phase::kUpdate, nullptr, [](const ModelState& s) { return s.parameters.T == 1.0; },
+     [](const RunEnd&, const ModelState&) -> std::string {
+       return "T is 1: the layers have no solid phase (VOLSOL is 0)";
+     }},
+    {Phase::kUpdate, nullptr, [](const ModelState& s) { return s.parameters.T == 0.0; },
+     [](const RunEnd&, const ModelState&) -> std::string {
+       return "T is 0: the layers hold no liquid (VOLLIQ is 0)";
+     }},
+    {Phase::kRates, quantity::kSXR,
+     [](const ModelState& s) { return SwitchOutsideItsValues(s.parameters.SWD); },
+     [](const RunEnd&, const ModelState& s) -> std::string {
+       return "SWD is " + std::to_string(s.parameters.SWD) + ", which starts every layer empty";
+     }},
+    {Phase::kRates, quantity::kSXR, [](const ModelState& s) { return s.parameters.CLI == 0.0; },
+     [](const RunEnd&, const ModelState&) -> std::string {
+       return "CLI is 0: a layer that holds no solute has no exchange between its phases";
+     }},
+    {Phase::kRates, quantity::kSXR, nullptr,
+     [](const RunEnd&, const ModelState&) -> std::string {
+       return "the layer has run empty (XL + XS is 0)";
+     }},
+    {Phase::kPrintTimeDecision, nullptr, [](const ModelState& s) { return s.clock.PRDEL == 0.0; },
+     [](const RunEnd&, const ModelState&) -> std::string {
+       return "PRDELH is 0 (or missing): a print interval of 0";
+     }},
+    {Phase::kPrintTimeRecord, nullptr, nullptr,
+     [](const RunEnd& end, const ModelState&) -> std::string {
+       return std::string(end.quantity != nullptr ? end.quantity : "a recorded value") +
+              " is beyond single precision (about 3.4E38), the precision of the result table";
+     }},
+};
 
 std::string ErrorStopDetail(const RunEnd& end, const std::string& file, const ModelState& s) {
-  if (end.message == kCannotOpenText) {
+  if (end.message == kStopTexts.cannot_open) {
     std::error_code ignored;
     const std::string path = std::filesystem::absolute(file, ignored).string();
     return "cannot open " + (path.empty() ? file : path) + ": " +
@@ -102,14 +128,25 @@ std::string ErrorStopDetail(const RunEnd& end, const std::string& file, const Mo
            std::to_string(field.first) + "-" + std::to_string(field.last) + " hold " +
            QuotedText(held) + ", which is not " + what + " (quilar-check explains every record)";
   }
-  if (end.message == kLayersOutOfRangeText) {
-    return file + ": INC is " + std::to_string(s.INC) + ", and a run takes " +
-           std::to_string(kMinLayers) + " to " + std::to_string(kMaxLayers) + " layers";
+  if (end.message == kStopTexts.layers_out_of_range) {
+    return file + ": INC is " + std::to_string(s.parameters.INC) + ", and a run takes " +
+           std::to_string(kFewestLayers) + " to " + std::to_string(kMostLayers) + " layers";
   }
   return file + ": " + end.message;
 }
 
 }  // namespace
+
+std::span<const FaultCause> FaultCauses() { return kCauses; }
+
+const FaultCause* FindFaultCause(const RunEnd& end, const ModelState& state) {
+  for (const FaultCause& cause : kCauses) {
+    if (cause.phase != end.phase) continue;
+    if (cause.quantity != nullptr && !Forming(end, cause.quantity)) continue;
+    if (cause.holds == nullptr || cause.holds(state)) return &cause;
+  }
+  return nullptr;
+}
 
 std::string DescribeEnd(const RunEnd& end, std::string_view file_name, const ModelState& state) {
   const std::string file(file_name);
@@ -119,8 +156,8 @@ std::string DescribeEnd(const RunEnd& end, std::string_view file_name, const Mod
     case Outcome::kErrorStop:
       return ErrorStopDetail(end, file, state);
     case Outcome::kArithmeticFault: {
-      const std::string cause = Cause(end, state);
-      return end.message + Where(end) + (cause.empty() ? "" : ": " + cause);
+      const FaultCause* cause = FindFaultCause(end, state);
+      return end.message + Where(end) + (cause != nullptr ? ": " + cause->words(end, state) : "");
     }
     case Outcome::kRunFailure:
     case Outcome::kCancelled:

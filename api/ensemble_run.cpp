@@ -228,7 +228,10 @@ class EnsembleRunner {
 
   void RunRow(std::size_t row, KeepScratch& scratch, EnsembleRun& record) {
     const Ensemble& ensemble = plan_.ensemble;
-    RunResult result = RunParameterText(plan_.files[row], run_options_, ensemble.name);
+    const std::string& kept = plan_.files[row];
+    RunResult result = kept.empty() ? RunParameterText(detail::MakeRowFile(plan_, row),
+                                                       run_options_, ensemble.name)
+                                    : RunParameterText(kept, run_options_, ensemble.name);
     record.row = row;
     record.outcome = result.outcome;
     record.exit_status = result.exit_status;

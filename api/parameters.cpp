@@ -20,7 +20,7 @@ namespace {
 // Every parameter looked up in the open file, in the order of the lookups, and
 // which of them the switches read.
 std::vector<ParameterValue> LookUpAll(ParameterFile& file) {
-  ModelState state;
+  ModelParameters state;
   std::vector<ParameterValue> values;
   for (const ParameterInfo& parameter : Parameters()) {
     LookupTrace trace;
@@ -70,8 +70,8 @@ std::optional<std::vector<ParameterValue>> ReadParameterFile(const std::string& 
 }
 
 FieldValue ReadValueField(ValueKind kind, std::string_view field) {
-  // Columns 1 to 9 are skipped: the field stands behind nine blanks.
-  std::string record(kSkippedColumns, ' ');
+  // The skipped columns come first: the field stands behind their blanks.
+  std::string record(static_cast<std::size_t>(kLastSkippedColumn), ' ');
   record.append(field);
   FieldValue value;
   switch (kind) {

@@ -19,21 +19,9 @@
 namespace quilar {
 namespace {
 
-Kernels FastKernels(const RunOptions& options) {
-  if (options.arithmetic == Arithmetic::kChecked) return Kernels::kChecked;
-  switch (options.vectors) {
-    case VectorWidth::kPortable:
-      return Kernels::kPortable;
-    case VectorWidth::kWide:
-      return Kernels::kWide;
-    case VectorWidth::kAutomatic:
-      break;
-  }
-  return FastestKernels();
-}
-
-void TakeEnd(const RunEnd& end, std::string_view file_name, const ModelState& state,
-             RunResult& result) {
+// The result of a run that ended early: how, where, and in the user's terms.
+void DescribeEarlyEnd(const RunEnd& end, std::string_view file_name, const ModelState& state,
+                      RunResult& result) {
   result.outcome = end.outcome;
   result.message = end.message;
   if (end.outcome == Outcome::kArithmeticFault) result.fault = end.fault;
@@ -69,7 +57,8 @@ RunResult RunFromSource(const char* path, const std::string_view* bytes, std::st
     run.console.sink = [&result](std::string_view bytes) { result.console.append(bytes); };
   }
   LoopSettings loop;
-  loop.kernels = FastKernels(options);
+  loop.arithmetic = options.arithmetic;
+  loop.vectors = options.vectors;
   loop.cancel = options.cancel;
   loop.progress_seconds = options.progress_seconds;
   if (options.progress) {
@@ -99,7 +88,7 @@ RunResult RunFromSource(const char* path, const std::string_view* bytes, std::st
     if (options.warning) environment.Suspend([&] { options.warning(warning); });
   };
 
-  IntakeTrace trace(run.state);
+  IntakeTrace trace(run.state.parameters);
   std::optional<RunEnd> end = StartUp(run, path, bytes, &trace, options.result_name, check_name);
   for (const Warning& warning : ParameterFileWarnings(run, trace, end, result.more_warnings)) {
     warn(warning);
@@ -127,15 +116,15 @@ RunResult RunFromSource(const char* path, const std::string_view* bytes, std::st
   FinishRun(run);
 
   if (end) {
-    TakeEnd(*end, name, run.state, result);
+    DescribeEarlyEnd(*end, name, run.state, result);
   } else {
     result.result_name = run.result_name;
   }
   result.exit_status = ExitStatus(result.outcome);
-  result.file_field = run.state.FILE;
+  result.file_field = run.state.parameters.FILE;
   store->table = std::move(run.table);
-  store->inc = run.state.INC;
-  store->swc = run.state.SWC;
+  store->inc = run.state.parameters.INC;
+  store->swc = run.state.parameters.SWC;
   result.table = Table(std::move(store));
   return result;
 }

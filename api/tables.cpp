@@ -18,14 +18,13 @@ std::string LabelsOf(const ParameterInfo& parameter) {
   std::string labels;
   if (parameter.real == nullptr) return labels;
   for (const ScalarColumn& column : ScalarColumns()) {
-    if (column.source != ScalarColumn::Source::kMember || column.member != parameter.real) continue;
+    if (column.parameter == nullptr || column.parameter != parameter.real) continue;
     if (!labels.empty()) labels += ", ";
     labels += column.label;
   }
   return labels;
 }
 
-static_assert(kFewestLayers == kMinLayers && kMostLayers == kMaxLayers);
 static_assert(kResultLabelWidth == std::tuple_size_v<Label>);
 static_assert(kResultFieldWidth == kE15_7Width);
 
@@ -103,8 +102,6 @@ std::string ShownUnit(std::string_view unit) {
   return shown;
 }
 
-StopTexts ProgramStopTexts() {
-  return {kCannotOpenText, kMalformedText, kLayersOutOfRangeText, kStopLineText};
-}
+StopTexts ProgramStopTexts() { return kStopTexts; }
 
 }  // namespace quilar

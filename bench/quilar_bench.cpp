@@ -58,7 +58,7 @@ void StepLoopPerLayerPass(benchmark::State& bm, const std::string& name) {
     bm.SetIterationTime(Seconds(start, stop));
     seconds += Seconds(start, stop);
     layer_passes += LayerPasses(run);
-    passes = run.state.ICOUNT;
+    passes = run.state.clock.ICOUNT;
   }
   bm.counters["passes"] = passes;
   bm.counters["ns_per_layer_pass"] = seconds * 1e9 / layer_passes;
@@ -74,7 +74,7 @@ void ResultFileFormatPerValue(benchmark::State& bm, const std::string& name) {
   for (auto _ : bm) {
     int error = 0;
     const auto start = Clock::now();
-    const bool ok = WriteResultLines(null, run.state.FILE, run.table, error);
+    const bool ok = WriteResultLines(null, run.state.parameters.FILE, run.table, error);
     const auto stop = Clock::now();
     if (!ok) {
       bm.SkipWithError("the lines could not be written to /dev/null");
@@ -102,7 +102,7 @@ void ResultFileWritePerValue(benchmark::State& bm, const std::string& name) {
   for (auto _ : bm) {
     unlink(path.c_str());
     const auto start = Clock::now();
-    const WriteOutcome outcome = WriteResultFile(path, run.state.FILE, run.table);
+    const WriteOutcome outcome = WriteResultFile(path, run.state.parameters.FILE, run.table);
     const auto stop = Clock::now();
     if (!outcome.ok) {
       bm.SkipWithError("the result file could not be written");

@@ -19,7 +19,8 @@ void StepLoop(Workload& run);
 
 // Passes times layers of a finished run: the unit of the step loop's cost.
 inline double LayerPasses(const Workload& run) {
-  return static_cast<double>(run.state.ICOUNT) * static_cast<double>(run.state.INC);
+  return static_cast<double>(run.state.clock.ICOUNT) *
+         static_cast<double>(run.state.parameters.INC);
 }
 
 // The folder of the copied workloads (bench/workloads), fixed at build time.

@@ -21,6 +21,11 @@ set(quilar_man_pages
   "quilar-sweep|run quilar once for every row of a table of parameter values"
   "quilar-run-one|make one run of a sweep in its run folder"
   "quilar-run-batch|make the runs of a sweep in worker processes of quilar's own code")
+if(QUILAR_PYTHON)
+  list(APPEND quilar_man_pages
+       "quilar-sensitivity|the sensitivity of a QUILAR run's outputs to its parameters"
+       "quilar-fit|fit parameters of a QUILAR run to observations")
+endif()
 
 include(GNUInstallDirs)
 set(man_dir ${CMAKE_BINARY_DIR}/share/man/man1)
@@ -30,10 +35,14 @@ foreach(entry ${quilar_man_pages})
   list(GET parts 0 program)
   list(GET parts 1 name)
   set(page ${man_dir}/${program}.1)
-  # The Python tools read the program's tables for their version.
   set(made_by ${program})
   if(NOT TARGET ${program})
+    # The Python tools read the program's tables, and those over the module
+    # the module.
     set(made_by ${CMAKE_BINARY_DIR}/bin/${program} quilar_tables_json)
+    if(TARGET quilar_python)
+      list(APPEND made_by quilar_python)
+    endif()
   endif()
   add_custom_command(OUTPUT ${page}
                      COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}

@@ -150,15 +150,16 @@ class ReferenceObserver : public quilar::IntakeObserver {
 // or of PRDEL and FINSEC.
 void RunIntake(std::string_view file) {
   quilar::ModelState state;
+  quilar::ModelParameters& values = state.parameters;
   quilar::Console console;  // the lines "B =" and "DE =" go nowhere
   ReferenceObserver observer(file);
   try {
-    if (!quilar::ReadNameAndLayerCount(parameters, state, &observer).ok()) return;
-    if (!quilar::ReadSoilParameters(parameters, state, &observer).ok()) return;
-    quilar::DeriveSoilProperties(state);
-    quilar::PrintSoilProperties(state, console);
-    if (!quilar::ReadUptakeParameters(parameters, state, &observer).ok()) return;
-    quilar::ReadTimeControl(parameters, state, &observer);
+    if (!quilar::ReadNameAndLayerCount(parameters, values, &observer).ok()) return;
+    if (!quilar::ReadSoilParameters(parameters, values, &observer).ok()) return;
+    quilar::DeriveSoilProperties(values);
+    quilar::PrintSoilProperties(values, console);
+    if (!quilar::ReadUptakeParameters(parameters, values, &observer).ok()) return;
+    quilar::ReadTimeControl(parameters, values, state.clock, &observer);
   } catch (const quilar::ArithmeticFault&) {
   }
 }

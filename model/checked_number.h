@@ -1,14 +1,17 @@
 #pragma once
-// The number types of the model's arithmetic. Every computation of a run is
-// written once as a template over its number type Real:
+// The number types of the model's arithmetic. Every formula of a run is
+// written once as a template over its number type Real, and run by the kernels
+// of both arithmetics:
 //
-// - Real = double is the fast instantiation: plain IEEE operations, vectorised
-//   where the loops allow it. A fault does not stop it; it leaves the
+// - Real = double is the fast arithmetic: plain IEEE operations, vectorised
+//   where the loops allow it, in the fused sweeps of the step loop's fast
+//   pass (model/pass_plan.h). A fault does not stop it; it leaves the
 //   processor's sticky exception flags raised (model/fault_flags.h), and the
-//   step loop does the pass again with the checked instantiation.
-// - Real = Checked is the checked instantiation: each operation tests its own
-//   result and throws ArithmeticFault at the first one that faults, so the
-//   fault found is the first in program order, with or without flags.
+//   step loop does the pass again in the checked arithmetic.
+// - Real = Checked is the checked arithmetic, one computation after another in
+//   the program's order: each operation tests its own result and throws
+//   ArithmeticFault at the first one that faults, so the fault found is the
+//   first in program order, with or without flags.
 //
 // Until the first fault every value of a run is finite (the parameter file can
 // only give finite numbers), so an operation faults exactly when its result is

@@ -18,12 +18,14 @@ struct PoolReport {
 };
 
 // For every layer L tests XE(L), XL(L), XS(L), XO(L) and XR(L+1), in this order,
-// and writes one "ERROR  " line for each value below zero. Comparisons only,
-// which raise nothing on the finite values of a run: the same in every variant
-// but for the width of the vectors.
-PoolReport CheckPools(const ModelState& state, Console& console, Kernels kernels);
+// and writes one "ERROR  " line for each value below zero, with TIMED and DELT. Comparisons only,
+// which raise nothing on the finite values of a run: the same in both
+// arithmetics, in the vectors of `width`.
+PoolReport CheckPools(const ModelParameters& parameters, const Pools& pools, const Clock& clock,
+                      Console& console, VectorWidth width);
 
 // The lines of CheckPools, for a pass that has found some pool below zero.
-PoolReport ReportPoolsBelowZero(const ModelState& state, Console& console);
+PoolReport ReportPoolsBelowZero(const ModelParameters& parameters, const Pools& pools,
+                                const Clock& clock, Console& console);
 
 }  // namespace quilar

@@ -9,6 +9,6 @@ namespace quilar {
 // Fills RSOIL, THILAY, VOLLAY, OPPLAY, DISLAY, VOLR, OPPR, VOLLIQ and VOLSOL from
 // V, LI, R, INC and T. The per-layer arrays must be allocated. Built once, in
 // the checked arithmetic: throws ArithmeticFault at a fault.
-void BuildGrid(ModelState& state);
+void BuildGrid(const ModelParameters& parameters, Grid& grid);
 
 }  // namespace quilar

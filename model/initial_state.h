@@ -9,6 +9,7 @@ namespace quilar {
 // Sets ALPHA, GAMMA, XLC, XSC, XL, XS, XR, XE, XO; rates, amounts and TOTRT to 0.
 // The grid must be built. Set in the checked arithmetic: throws ArithmeticFault
 // at a fault.
-void SetInitialState(ModelState& state);
+void SetInitialState(const ModelParameters& parameters, const Grid& grid, StartProfile& profile,
+                     Pools& pools, Rates& rates, StepAmounts& amounts, Totals& totals);
 
 }  // namespace quilar

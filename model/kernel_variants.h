@@ -1,18 +1,20 @@
 #pragma once
-// The kernels of the step loop come in three variants: the fast arithmetic
-// built for every processor, the fast arithmetic built for x86-64 processors
-// with AVX2, and the checked arithmetic (model/checked_number.h). A run picks
-// one variant of the fast arithmetic at its start (the wider one where the
-// processor has it, or the one it is told to use) and the checked one for the
-// passes it must check. Both fast variants do the same IEEE operation on each
-// element in the same order (no fused multiply-add, no reassociation), so they
-// give the same results bit for bit; the wide one only does four layers at once
-// instead of two.
+// The step loop runs each pass in one of two arithmetics (quilar/arithmetic.h):
+// the checked one (model/checked_number.h), one computation after another in
+// the program's order, and the fast one, whose kernels are built for each
+// vector width: for every processor, and for x86-64 processors with AVX2. A
+// run picks its width at its start (the wider one where the processor has it,
+// or the one it is told to use). Both widths do the same IEEE operation on
+// each element in the same order (no fused multiply-add, no reassociation), so
+// they give the same results bit for bit; the wide one only does four layers
+// at once instead of two.
 
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "model/checked_number.h"
+#include "quilar/arithmetic.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QUILAR_HAS_WIDE_KERNELS 1
@@ -24,6 +26,14 @@
 // A part of a kernel: built into each variant of the kernel that calls it,
 // never called apart (which would leave it without the wider vectors).
 #define QUILAR_KERNEL_PART [[gnu::always_inline]] inline
+
+// A function of its own whose parameters stay as they are: GCC rewrites none
+// of them (noipa), another compiler at least calls it apart.
+#if defined(__GNUC__) && !defined(__clang__)
+#define QUILAR_KERNEL_ENTRY [[gnu::noipa]]
+#else
+#define QUILAR_KERNEL_ENTRY [[gnu::noinline]]
+#endif
 
 // Before a loop over the layers whose passes do not depend on each other: every
 // array a kernel writes is one of the run's own per-layer arrays, written only
@@ -37,19 +47,50 @@
 
 namespace quilar {
 
-enum class Kernels {
-  kPortable,  // fast arithmetic, vectors every x86-64 processor has
-  kWide,      // fast arithmetic, AVX2
-  kChecked,   // checked arithmetic
-};
-
-// Whether this processor runs the wide variant.
+// Whether this processor runs the wide vectors.
 bool WideKernelsAvailable();
 
-// The fast variant a run uses when it is not told: the wide one where the
-// processor has it.
-inline Kernels FastestKernels() {
-  return WideKernelsAvailable() ? Kernels::kWide : Kernels::kPortable;
+// The width a run uses for the one it is told: kAutomatic is the wide one where
+// the processor has it.
+inline VectorWidth UsedVectorWidth(VectorWidth told) {
+  if (told != VectorWidth::kAutomatic) return told;
+  return WideKernelsAvailable() ? VectorWidth::kWide : VectorWidth::kPortable;
+}
+
+// The one dispatch of the vector widths. Kernel, a function made of kernel
+// parts, is built into one function for each width; For gives the one of the
+// width given (kPortable or kWide, as UsedVectorWidth gives it). Each takes
+// the kernel's own parameters as they are (no interprocedural rewriting of
+// them), so that a caller passes them on with a jump.
+template <auto Kernel>
+struct ForEachWidth;
+
+template <typename Result, typename... Parameters, Result (*Kernel)(Parameters...)>
+struct ForEachWidth<Kernel> {
+  using Function = Result (*)(Parameters...);
+
+  QUILAR_KERNEL_ENTRY static Result Portable(Parameters... parameters) {
+    return Kernel(std::forward<Parameters>(parameters)...);
+  }
+#if defined(QUILAR_HAS_WIDE_KERNELS)
+  QUILAR_KERNEL_ENTRY QUILAR_WIDE_TARGET static Result Wide(Parameters... parameters) {
+    return Kernel(std::forward<Parameters>(parameters)...);
+  }
+#endif
+  static Function For(VectorWidth width) {
+#if defined(QUILAR_HAS_WIDE_KERNELS)
+    if (width == VectorWidth::kWide) return &Wide;
+#else
+    (void)width;
+#endif
+    return &Portable;
+  }
+};
+
+// Kernel(arguments...) in the vectors of `width`.
+template <auto Kernel, typename... Arguments>
+auto InVectors(VectorWidth width, Arguments&&... arguments) {
+  return ForEachWidth<Kernel>::For(width)(std::forward<Arguments>(arguments)...);
 }
 
 // Runs layer(k) for k = first..last: one at a time up to the first k at which

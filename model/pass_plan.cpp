@@ -15,28 +15,28 @@ constexpr double kSmallVolume = 0x1p-22;
 
 }  // namespace
 
-PassLimits LimitsOfPasses(const ModelState& s) {
+PassLimits LimitsOfPasses(const ModelParameters& p, const Grid& grid, const Pools& pools) {
   PassLimits limits;
   double limit = kPoolLimit;
-  for (int k = 1; k <= s.INC; ++k) {
+  for (int k = 1; k <= p.INC; ++k) {
     // Quiet comparisons: nothing here may raise a flag of the run.
-    const double volume = std::fabs(s.VOLSOL[k]);
+    const double volume = std::fabs(grid.VOLSOL[k]);
     if (std::isgreaterequal(volume, kSmallVolume)) continue;
     limit = std::isgreater(volume, 0.0) ? std::min(limit, volume * 0x1p1022) : -1.0;
     if (limit < 0.0) break;
   }
-  for (int k = 1; k <= s.INC; ++k) {
-    const double xe = s.XE[k - 1];
-    const double xr = s.XR[k + 1];
+  for (int k = 1; k <= p.INC; ++k) {
+    const double xe = pools.XE[k - 1];
+    const double xr = pools.XR[k + 1];
     if (!std::islessequal(std::fabs(xe), kPoolLimit) ||
-        (k < s.INC && !std::islessequal(std::fabs(xr), kPoolLimit))) {
+        (k < p.INC && !std::islessequal(std::fabs(xr), kPoolLimit))) {
       limit = -1.0;
     }
-    if (std::isless(s.XE[k], 0.0) || (k < s.INC && std::isless(xr, 0.0))) {
+    if (std::isless(pools.XE[k], 0.0) || (k < p.INC && std::isless(xr, 0.0))) {
       limits.constant_pools_below_zero = true;
     }
-    if (s.SWB != 1) {
-      const double xo = s.XO[k];
+    if (p.SWB != 1) {
+      const double xo = pools.XO[k];
       if (!std::islessequal(std::fabs(xo), kPoolLimit)) limit = -1.0;
       if (std::isless(xo, 0.0)) limits.constant_pools_below_zero = true;
     }

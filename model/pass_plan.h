@@ -39,7 +39,7 @@ struct PassLimits {
   bool constant_pools_below_zero = false;
 };
 
-PassLimits LimitsOfPasses(const ModelState& state);
+PassLimits LimitsOfPasses(const ModelParameters& parameters, const Grid& grid, const Pools& pools);
 
 // What the update saw of the pools it formed: lane masks, nonzero when any pool
 // is below zero or beyond the pool limit.
@@ -56,8 +56,8 @@ struct PoolScan {
 // The same scan in fewer operations, for the vector loops of the update: the
 // sign bits of the pools OR-ed together, and the largest pool of each layer
 // against the limit, which stands for all of them while none is below zero.
-// Where a sign bit is set (some pool below zero, or a -0), Settle decides
-// again pool by pool.
+// Where a sign bit is set (some pool below zero, or a -0), the update decides
+// again pool by pool with a PoolScan.
 struct QuickPoolScan {
   std::uint64_t signs = 0;
   std::uint64_t beyond_limit = 0;

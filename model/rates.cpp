@@ -1,44 +1,27 @@
 #include "model/rates.h"
 
-#include "model/rate_sums.h"
+#include "model/fault_labels.h"
+#include "model/layer_balance.h"
+#include "model/step_bound.h"
 
 namespace quilar {
 namespace {
 
-// The exchange passes on to the solid phase the solid's share of the layer's net
-// inflow N, so that a step keeps the ratio of XS to XL of the layer.
-template <typename Real>
-QUILAR_KERNEL_PART Real Exchange(Real net, Real xl, Real xs) {
-  return -((net / (xl + xs)) * xs);
-}
-
-// The net inflow of the outermost, a middle and the innermost layer, from the
-// rates of its outer face, its inner face and the layer's release; and of a
-// single layer, which is both outermost and innermost: supply in, uptake out.
-template <typename Real>
-QUILAR_KERNEL_PART Real OuterNet(Real supply, Real dxr, Real mxr, Real oxr) {
-  return ((supply - dxr) - mxr) + oxr;
-}
-template <typename Real>
-QUILAR_KERNEL_PART Real MiddleNet(Real dxr_outer, Real dxr, Real mxr_outer, Real mxr, Real oxr) {
-  return (((dxr_outer - dxr) - mxr) + mxr_outer) + oxr;
-}
-template <typename Real>
-QUILAR_KERNEL_PART Real InnerNet(Real dxr_outer, Real uptake, Real mxr_outer, Real oxr) {
-  return ((dxr_outer - uptake) + mxr_outer) + oxr;
-}
-template <typename Real>
-QUILAR_KERNEL_PART Real SingleNet(Real supply, Real uptake, Real oxr) {
-  return (supply - uptake) + oxr;
-}
-
 // Diffusion over one layer thickness through face i, the outer surface of layer
 // i + 1; mass flow carries the concentration of the outer layer.
 template <typename Real>
-QUILAR_KERNEL_PART void FlowsAcrossFaces(int inc, Real thilay, Real de, Real oppr, Real up,
-                                         In<Real> xlc, In<Real> opplay, Out<Real> dxr,
-                                         Out<Real> mxr, const double* aligned) {
-  ForLayers<Real>(aligned, 1, inc - 1, "DXR and MXR across face", [&](int i) {
+QUILAR_KERNEL_PART void FlowsAcrossFaces(const ModelParameters& p, const Grid& grid,
+                                         const Pools& pools, Rates& rates) {
+  using A = LayerArrays<Real>;
+  const Real thilay = grid.THILAY;
+  const Real de = p.DE;
+  const Real oppr = grid.OPPR;
+  const Real up = p.UP;
+  const auto xlc = A::Read(pools.XLC.data());
+  const auto opplay = A::Read(grid.OPPLAY.data());
+  const auto dxr = A::Write(rates.DXR.data());
+  const auto mxr = A::Write(rates.MXR.data());
+  ForLayers<Real>(rates.DXR.data(), 1, p.INC - 1, quantity::kFaceFlows, [&](int i) {
     dxr[i] = (((xlc[i] - xlc[i + 1]) / thilay) * opplay[i + 1]) * de;
     mxr[i] = (xlc[i] * oppr) * up;
   });
@@ -46,18 +29,19 @@ QUILAR_KERNEL_PART void FlowsAcrossFaces(int inc, Real thilay, Real de, Real opp
 
 // Saturating uptake above CMIN into UXR(INC); the supply EXR(0).
 template <typename Real>
-QUILAR_KERNEL_PART void UptakeAndSupply(ModelState& s) {
-  const int inc = s.INC;
-  AtLayer<Real>("UXR of layer", inc, [&] {
-    const Real xlc_root = s.XLC[inc];
-    const Real c = xlc_root - Real(s.CMIN);
-    s.UXR[inc] = Value(xlc_root > Real(s.CMIN) ? c * ((Real(s.IMAX) / (Real(s.KM) + c)) * s.OPPR)
-                                               : Real(0.0));
+QUILAR_KERNEL_PART void UptakeAndSupply(const ModelParameters& p, const Grid& grid,
+                                        const Pools& pools, Rates& rates) {
+  const int inc = p.INC;
+  AtLayer<Real>(quantity::kUXR, inc, [&] {
+    const Real xlc_root = pools.XLC[inc];
+    const Real c = xlc_root - Real(p.CMIN);
+    rates.UXR[inc] = Value(
+        xlc_root > Real(p.CMIN) ? c * ((Real(p.IMAX) / (Real(p.KM) + c)) * grid.OPPR) : Real(0.0));
   });
-  if (s.SWA == 0) {
-    s.EXR[0] = 0.0;
-  } else if (s.SWA == 1) {  // the boundary delivers what the root takes up
-    s.EXR[0] = s.UXR[inc];
+  if (p.SWA == 0) {
+    rates.EXR[0] = 0.0;
+  } else if (p.SWA == 1) {  // the boundary delivers what the root takes up
+    rates.EXR[0] = rates.UXR[inc];
   }
 }
 
@@ -65,96 +49,71 @@ QUILAR_KERNEL_PART void UptakeAndSupply(ModelState& s) {
 template <typename Real>
 QUILAR_KERNEL_PART void Release(int inc, Real soil_volume, Real uptake, In<Real> vollay,
                                 Out<Real> oxr, const double* aligned) {
-  ForLayers<Real>(aligned, 1, inc, "OXR of layer",
+  ForLayers<Real>(aligned, 1, inc, quantity::kOXR,
                   [&](int k) { oxr[k] = (vollay[k] / soil_volume) * uptake; });
 }
 
 template <typename Real>
-QUILAR_KERNEL_PART void Releases(ModelState& s) {
-  const int inc = s.INC;
-  double* const oxr = s.OXR.data();
-  if (s.SWB == 0) {
+QUILAR_KERNEL_PART void Releases(const ModelParameters& p, const Grid& grid, Rates& rates) {
+  const int inc = p.INC;
+  double* const oxr = rates.OXR.data();
+  if (p.SWB == 0) {
     for (int k = 1; k <= inc; ++k) oxr[k] = 0.0;
-  } else if (s.SWB == 1) {
+  } else if (p.SWB == 1) {
     Real soil_volume = 0.0;
-    AtLayer<Real>("V - VOLR", -1, [&] { soil_volume = Real(s.V) - Real(s.VOLR); });
-    Release<Real>(inc, soil_volume, Real(s.UXR[inc]), LayerArrays<Real>::Read(s.VOLLAY.data()),
-                  LayerArrays<Real>::Write(oxr), oxr);
+    AtLayer<Real>(quantity::kSoilVolume, -1, [&] { soil_volume = Real(p.V) - Real(grid.VOLR); });
+    Release<Real>(inc, soil_volume, Real(rates.UXR[inc]),
+                  LayerArrays<Real>::Read(grid.VOLLAY.data()), LayerArrays<Real>::Write(oxr), oxr);
   }
 }
 
-template <typename Real>
-QUILAR_KERNEL_PART void ExchangeInMiddleLayers(int inc, In<Real> dxr, In<Real> mxr, In<Real> oxr,
-                                               In<Real> xl, In<Real> xs, Out<Real> sxr,
-                                               const double* aligned) {
-  ForLayers<Real>(aligned, 2, inc - 1, "SXR of layer", [&](int k) {
-    const Real net = MiddleNet<Real>(dxr[k - 1], dxr[k], mxr[k - 1], mxr[k], oxr[k]);
-    sxr[k] = Exchange(net, xl[k], xs[k]);
-  });
-}
-
-template <typename Real>
-QUILAR_KERNEL_PART void Rates(ModelState& s) {
+// The rates in the checked arithmetic, one after another in the program's order.
+void CheckedRates(const ModelParameters& p, const Grid& grid, const Pools& pools, Rates& rates) {
+  using Real = Checked;
   using A = LayerArrays<Real>;
-  const int inc = s.INC;
-  FlowsAcrossFaces<Real>(inc, s.THILAY, s.DE, s.OPPR, s.UP, A::Read(s.XLC.data()),
-                         A::Read(s.OPPLAY.data()), A::Write(s.DXR.data()), A::Write(s.MXR.data()),
-                         s.DXR.data());
-  UptakeAndSupply<Real>(s);
-  Releases<Real>(s);
+  const int inc = p.INC;
+  FlowsAcrossFaces<Real>(p, grid, pools, rates);
+  UptakeAndSupply<Real>(p, grid, pools, rates);
+  Releases<Real>(p, grid, rates);
 
-  const auto sxr = A::Write(s.SXR.data());
-  const auto xl = A::Read(s.XL.data());
-  const auto xs = A::Read(s.XS.data());
-  const auto dxr = A::Read(s.DXR.data());
-  const auto mxr = A::Read(s.MXR.data());
-  const auto oxr = A::Read(s.OXR.data());
-  const Real supply = s.EXR[0];
-  const Real uptake = s.UXR[inc];
+  const auto r = LayerRates<Real>::Of(rates);
+  const auto sxr = A::Write(rates.SXR.data());
+  const auto xl = A::Read(pools.XL.data());
+  const auto xs = A::Read(pools.XS.data());
   if (inc == 1) {
-    AtLayer<Real>("SXR of layer", 1,
-                  [&] { sxr[1] = Exchange(SingleNet(supply, uptake, oxr[1]), xl[1], xs[1]); });
+    AtLayer<Real>(quantity::kSXR, 1, [&] { sxr[1] = Exchange(r.SingleNet(), xl[1], xs[1]); });
     return;
   }
-  AtLayer<Real>("SXR of layer", 1, [&] {
-    sxr[1] = Exchange(OuterNet<Real>(supply, dxr[1], mxr[1], oxr[1]), xl[1], xs[1]);
-  });
-  ExchangeInMiddleLayers<Real>(inc, dxr, mxr, oxr, xl, xs, sxr, s.SXR.data());
-  AtLayer<Real>("SXR of layer", inc, [&] {
-    sxr[inc] =
-        Exchange(InnerNet<Real>(dxr[inc - 1], uptake, mxr[inc - 1], oxr[inc]), xl[inc], xs[inc]);
-  });
+  AtLayer<Real>(quantity::kSXR, 1, [&] { sxr[1] = Exchange(r.OuterNet(), xl[1], xs[1]); });
+  ForLayers<Real>(nullptr, 2, inc - 1, quantity::kSXR,
+                  [&](int k) { sxr[k] = Exchange(r.MiddleNet(k), xl[k], xs[k]); });
+  AtLayer<Real>(quantity::kSXR, inc,
+                [&] { sxr[inc] = Exchange(r.InnerNet(inc), xl[inc], xs[inc]); });
 }
 
 // The rates of a pass of the fast arithmetic (model/pass_plan.h) with the rate
-// sums of the step choice (model/rate_sums.h) and, where planned, the test of
+// sums of the step choice (model/layer_balance.h) and, where planned, the test of
 // its first step, all in the sweep of the exchange: each element by the same
-// operations as in Rates and in the sums alone. Without release pools (SWB
+// operations as in the checked rates and sums. Without release pools (SWB
 // other than 1) OXR is zero: the middle layers add the +0 it holds.
 template <bool kTest, bool kReleases>
-QUILAR_KERNEL_PART BoundTest RatesAndSums(ModelState& s, bool seen, BoundTest test) {
-  const int inc = s.INC;
-  double* __restrict const dxr_out = s.DXR.data();
-  double* __restrict const mxr_out = s.MXR.data();
-  FlowsAcrossFaces<double>(inc, s.THILAY, s.DE, s.OPPR, s.UP, s.XLC.data(), s.OPPLAY.data(),
-                           dxr_out, mxr_out, s.DXR.data());
-  UptakeAndSupply<double>(s);
+QUILAR_KERNEL_PART BoundTest RatesAndSumsOf(const ModelParameters& p, const Grid& grid,
+                                            const Pools& pools, Rates& rates,
+                                            StepChoiceMemory& step, bool seen, BoundTest test) {
+  const int inc = p.INC;
+  FlowsAcrossFaces<double>(p, grid, pools, rates);
+  UptakeAndSupply<double>(p, grid, pools, rates);
   // The zeros of OXR without release pools stay from the first pass, a print
   // time.
-  if (seen || kReleases) Releases<double>(s);
+  if (seen || kReleases) Releases<double>(p, grid, rates);
 
-  double* __restrict const sxr = s.SXR.data();
-  double* __restrict const sumliq = s.SUMLIQ.data();
-  double* __restrict const sumsol = s.SUMSOL.data();
-  const double* __restrict const xl = s.XL.data();
-  const double* __restrict const xs = s.XS.data();
-  const double* __restrict const dxr = s.DXR.data();
-  const double* __restrict const mxr = s.MXR.data();
-  const double* __restrict const oxr = s.OXR.data();
-  const double supply = s.EXR[0];
-  const double uptake = s.UXR[inc];
-  const double exr0 = Abs(supply);
-  const double uxr = Abs(uptake);
+  const auto r =
+      LayerRates<double, std::conditional_t<kReleases, In<double>, NoRelease>>::Of(rates);
+  double* __restrict const sxr = rates.SXR.data();
+  double* __restrict const sumliq = step.SUMLIQ.data();
+  double* __restrict const sumsol = step.SUMSOL.data();
+  const double* __restrict const xl = pools.XL.data();
+  const double* __restrict const xs = pools.XS.data();
   const auto record = [&](int k, double sxr_k, double liquid) {
     sxr[k] = sxr_k;
     const double solid = Abs(sxr_k);
@@ -163,78 +122,44 @@ QUILAR_KERNEL_PART BoundTest RatesAndSums(ModelState& s, bool seen, BoundTest te
     if constexpr (kTest) test.LayerSums(liquid, solid, xl[k], xs[k]);
   };
   if (inc == 1) {
-    const double sxr_1 = Exchange(SingleNet(supply, uptake, oxr[1]), xl[1], xs[1]);
-    record(1, sxr_1, SingleSum(exr0, uxr, oxr[1], sxr_1));
+    const double sxr_1 = Exchange(r.SingleNet(), xl[1], xs[1]);
+    record(1, sxr_1, r.SingleSum(sxr_1));
     return test;
   }
-  const double sxr_1 = Exchange(OuterNet(supply, dxr[1], mxr[1], oxr[1]), xl[1], xs[1]);
-  record(1, sxr_1, OuterSum(exr0, dxr[1], mxr[1], oxr[1], sxr_1));
+  const double sxr_1 = Exchange(r.OuterNet(), xl[1], xs[1]);
+  record(1, sxr_1, r.OuterSum(sxr_1));
   ForLayersAligned(sxr, 2, inc - 1, [&](int k) {
-    const double oxr_k = kReleases ? oxr[k] : 0.0;
-    const double sxr_k =
-        Exchange(MiddleNet(dxr[k - 1], dxr[k], mxr[k - 1], mxr[k], oxr_k), xl[k], xs[k]);
-    if constexpr (kReleases) {
-      record(k, sxr_k, MiddleSum(dxr[k - 1], dxr[k], mxr[k - 1], mxr[k], oxr_k, sxr_k));
-    } else {
-      // Each partial sum of absolute values is +0 or above: adding the +0 of
-      // OXR leaves it as it is.
-      record(k, sxr_k, MiddleSumWithoutRelease(dxr[k - 1], dxr[k], mxr[k - 1], mxr[k], sxr_k));
-    }
+    const double sxr_k = Exchange(r.MiddleNet(k), xl[k], xs[k]);
+    record(k, sxr_k, r.MiddleSum(k, sxr_k));
   });
-  const double sxr_inc =
-      Exchange(InnerNet(dxr[inc - 1], uptake, mxr[inc - 1], oxr[inc]), xl[inc], xs[inc]);
-  record(inc, sxr_inc, InnerSum(uxr, dxr[inc - 1], mxr[inc - 1], oxr[inc], sxr_inc));
+  const double sxr_inc = Exchange(r.InnerNet(inc), xl[inc], xs[inc]);
+  record(inc, sxr_inc, r.InnerSum(inc, sxr_inc));
   return test;
 }
 
-QUILAR_KERNEL_PART BoundTest RatesAndSums(ModelState& s, bool seen, const FirstStepTest& first) {
-  if (s.SWB == 1) {
-    return first.made ? RatesAndSums<true, true>(s, seen, first.test)
-                      : RatesAndSums<false, true>(s, seen, first.test);
+QUILAR_KERNEL_PART BoundTest RatesAndSums(const ModelParameters& p, const Grid& grid,
+                                          const Pools& pools, Rates& rates, StepChoiceMemory& step,
+                                          bool seen, const FirstStepTest& first) {
+  if (p.SWB == 1) {
+    return first.made ? RatesAndSumsOf<true, true>(p, grid, pools, rates, step, seen, first.test)
+                      : RatesAndSumsOf<false, true>(p, grid, pools, rates, step, seen, first.test);
   }
-  return first.made ? RatesAndSums<true, false>(s, seen, first.test)
-                    : RatesAndSums<false, false>(s, seen, first.test);
+  return first.made ? RatesAndSumsOf<true, false>(p, grid, pools, rates, step, seen, first.test)
+                    : RatesAndSumsOf<false, false>(p, grid, pools, rates, step, seen, first.test);
 }
-
-[[gnu::noinline]] void RatesPortable(ModelState& s) { Rates<double>(s); }
-[[gnu::noinline]] BoundTest RatesAndSumsPortable(ModelState& s, bool seen,
-                                                 const FirstStepTest& first) {
-  return RatesAndSums(s, seen, first);
-}
-#if defined(QUILAR_HAS_WIDE_KERNELS)
-QUILAR_WIDE_TARGET void RatesWide(ModelState& s) { Rates<double>(s); }
-QUILAR_WIDE_TARGET BoundTest RatesAndSumsWide(ModelState& s, bool seen,
-                                              const FirstStepTest& first) {
-  return RatesAndSums(s, seen, first);
-}
-#endif
 
 }  // namespace
 
-void ComputeRates(ModelState& s, Kernels kernels) {
-  switch (kernels) {
-    case Kernels::kChecked:
-      return Rates<Checked>(s);
-#if defined(QUILAR_HAS_WIDE_KERNELS)
-    case Kernels::kWide:
-      return RatesWide(s);
-#endif
-    default:
-      return RatesPortable(s);
-  }
+void ComputeRates(const ModelParameters& parameters, const Grid& grid, const Pools& pools,
+                  Rates& rates) {
+  CheckedRates(parameters, grid, pools, rates);
 }
 
-FirstStepTest ComputeRatesAndSums(ModelState& s, Kernels kernels, bool seen) {
-  FirstStepTest first = PlanFirstStepTest(s);
-#if defined(QUILAR_HAS_WIDE_KERNELS)
-  if (kernels == Kernels::kWide) {
-    first.test = RatesAndSumsWide(s, seen, first);
-    return first;
-  }
-#else
-  (void)kernels;
-#endif
-  first.test = RatesAndSumsPortable(s, seen, first);
+FirstStepTest ComputeRatesAndSums(const ModelParameters& parameters, const Grid& grid,
+                                  const Pools& pools, Rates& rates, StepChoiceMemory& step,
+                                  VectorWidth width, bool seen) {
+  FirstStepTest first = PlanFirstStepTest(parameters, step);
+  first.test = InVectors<&RatesAndSums>(width, parameters, grid, pools, rates, step, seen, first);
   return first;
 }
 

@@ -1,55 +1,12 @@
 #include "model/state_update.h"
 
+#include <type_traits>
+
+#include "model/fault_labels.h"
+#include "model/layer_balance.h"
+
 namespace quilar {
 namespace {
-
-// The new liquid of a layer from its amounts of the pass: what diffuses and
-// flows in and out, is released and exchanged, added in this order in every
-// kernel. The outermost layer takes the supply EXA(0), the innermost gives up
-// the uptake, a single layer does both.
-template <typename Real>
-QUILAR_KERNEL_PART Real OuterLiquid(Real exa, Real dxa, Real mxa, Real oxa, Real sxa, Real xl) {
-  return ((((exa - dxa) - mxa) + oxa) + sxa) + xl;
-}
-template <typename Real>
-QUILAR_KERNEL_PART Real MiddleLiquid(Real dxa_outer, Real dxa, Real mxa, Real mxa_outer, Real oxa,
-                                     Real sxa, Real xl) {
-  return (((((dxa_outer - dxa) - mxa) + mxa_outer) + oxa) + sxa) + xl;
-}
-template <typename Real>
-QUILAR_KERNEL_PART Real InnerLiquid(Real dxa_outer, Real mxa_outer, Real uxa, Real oxa, Real sxa,
-                                    Real xl) {
-  return ((((dxa_outer + mxa_outer) - uxa) + oxa) + sxa) + xl;
-}
-template <typename Real>
-QUILAR_KERNEL_PART Real SingleLiquid(Real exa, Real uxa, Real oxa, Real sxa, Real xl) {
-  return (((exa - uxa) + oxa) + sxa) + xl;
-}
-
-// The amounts and the liquid of the middle layers, k = 2 to INC - 1: the liquid
-// gains what diffuses and flows in through its outer face, is released and
-// exchanged, and loses what leaves through its inner face (the amounts of face
-// k - 1 are formed again from their rates: the same products).
-template <typename Real>
-QUILAR_KERNEL_PART void MiddleLiquids(int inc, Real delt, In<Real> sxr, In<Real> oxr, In<Real> dxr,
-                                      In<Real> mxr, In<Real> uxr, Out<Real> sxa, Out<Real> oxa,
-                                      Out<Real> dxa, Out<Real> mxa, Out<Real> uxa, Out<Real> xl,
-                                      const double* aligned) {
-  ForLayers<Real>(aligned, 2, inc - 1, "XL of layer", [&](int k) {
-    const Real sxa_k = sxr[k] * delt;
-    const Real oxa_k = oxr[k] * delt;
-    const Real dxa_k = dxr[k] * delt;
-    const Real mxa_k = mxr[k] * delt;
-    sxa[k] = sxa_k;
-    oxa[k] = oxa_k;
-    dxa[k] = dxa_k;
-    mxa[k] = mxa_k;
-    uxa[k] = uxr[k] * delt;
-    const Real dxa_outer = dxr[k - 1] * delt;
-    const Real mxa_outer = mxr[k - 1] * delt;
-    xl[k] = MiddleLiquid<Real>(dxa_outer, dxa_k, mxa_k, mxa_outer, oxa_k, sxa_k, xl[k]);
-  });
-}
 
 // The solid and the release pool of every layer give up what they exchange and
 // release; then the concentrations of both phases.
@@ -58,7 +15,7 @@ QUILAR_KERNEL_PART void SolidsAndConcentrations(int inc, In<Real> sxa, In<Real> 
                                                 In<Real> volsol, In<Real> volliq, In<Real> xl,
                                                 Out<Real> xs, Out<Real> xo, Out<Real> xsc,
                                                 Out<Real> xlc, const double* aligned) {
-  ForLayers<Real>(aligned, 1, inc, "XS, XO, XSC and XLC of layer", [&](int k) {
+  ForLayers<Real>(aligned, 1, inc, quantity::kSolidAndConcentrations, [&](int k) {
     const Real xs_k = xs[k] - sxa[k];
     xs[k] = xs_k;
     xo[k] = xo[k] - oxa[k];
@@ -70,94 +27,78 @@ QUILAR_KERNEL_PART void SolidsAndConcentrations(int inc, In<Real> sxa, In<Real> 
 template <typename Real>
 QUILAR_KERNEL_PART void SupplyAmounts(int inc, Real delt, In<Real> exr, Out<Real> exa,
                                       const double* aligned) {
-  ForLayers<Real>(aligned, 0, inc - 1, "EXA of face", [&](int k) { exa[k] = exr[k] * delt; });
+  ForLayers<Real>(aligned, 0, inc - 1, quantity::kEXA, [&](int k) { exa[k] = exr[k] * delt; });
 }
 
-// Every amount comes from the rates of the previous pass, so no pool that
-// changes here feeds an amount of the same pass.
-template <typename Real>
-QUILAR_KERNEL_PART void Update(ModelState& s) {
+// The update in the checked arithmetic, one operation after another in the
+// program's order. Every amount comes from the rates of the previous pass, so
+// no pool that changes here feeds an amount of the same pass.
+void CheckedUpdate(const ModelParameters& p, const Grid& grid, const Rates& rates,
+                   const Clock& clock, StepAmounts& amounts, Pools& pools) {
+  using Real = Checked;
   using A = LayerArrays<Real>;
-  const int inc = s.INC;
-  const Real delt = s.DELT;
-  const auto exa = A::Write(s.EXA.data());
-  const auto dxa = A::Write(s.DXA.data());
-  const auto mxa = A::Write(s.MXA.data());
-  const auto uxa = A::Write(s.UXA.data());
-  const auto oxa = A::Write(s.OXA.data());
-  const auto sxa = A::Write(s.SXA.data());
-  const auto xl = A::Write(s.XL.data());
-  const auto sxr = A::Read(s.SXR.data());
-  const auto oxr = A::Read(s.OXR.data());
-  const auto dxr = A::Read(s.DXR.data());
-  const auto mxr = A::Read(s.MXR.data());
-  const auto uxr = A::Read(s.UXR.data());
-  SupplyAmounts<Real>(inc, delt, A::Read(s.EXR.data()), exa, s.EXA.data());
-
-  auto amounts = [&](int k) {
-    sxa[k] = sxr[k] * delt;
-    oxa[k] = oxr[k] * delt;
-    dxa[k] = dxr[k] * delt;
-    mxa[k] = mxr[k] * delt;
-    uxa[k] = uxr[k] * delt;
-  };
-  AtLayer<Real>("XL of layer", 1, [&] {
-    amounts(1);
-    if (inc == 1) {
-      // A single layer takes the supply and gives up the uptake, every term once.
-      xl[1] = SingleLiquid<Real>(exa[0], uxa[1], oxa[1], sxa[1], xl[1]);
-    } else {
-      xl[1] = OuterLiquid<Real>(exa[0], dxa[1], mxa[1], oxa[1], sxa[1], xl[1]);
-    }
+  const int inc = p.INC;
+  const Real delt = clock.DELT;
+  const auto r = LayerRates<Real>::Of(rates);
+  const auto a = AmountArrays<Real>::Of(amounts);
+  const auto xl = A::Write(pools.XL.data());
+  SupplyAmounts<Real>(inc, delt, r.exr, a.exa, nullptr);
+  AtLayer<Real>(quantity::kXL, 1, [&] {
+    a.Form(r, 1, delt);
+    xl[1] = inc == 1 ? a.SingleLiquid(xl[1]) : a.OuterLiquid(xl[1]);
   });
   if (inc > 1) {
-    MiddleLiquids<Real>(inc, delt, sxr, oxr, dxr, mxr, uxr, sxa, oxa, dxa, mxa, uxa, xl,
-                        s.XL.data());
-    AtLayer<Real>("XL of layer", inc, [&] {
-      amounts(inc);
-      xl[inc] =
-          InnerLiquid<Real>(dxa[inc - 1], mxa[inc - 1], uxa[inc], oxa[inc], sxa[inc], xl[inc]);
+    ForLayers<Real>(nullptr, 2, inc - 1, quantity::kXL, [&](int k) {
+      const LayerAmounts<Real> step = MiddleAmounts(r, k, delt);
+      a.Store(r, k, delt, step);
+      xl[k] = MiddleLiquid(step, Real(xl[k]));
+    });
+    AtLayer<Real>(quantity::kXL, inc, [&] {
+      a.Form(r, inc, delt);
+      xl[inc] = a.InnerLiquid(inc, xl[inc]);
     });
   }
-  SolidsAndConcentrations<Real>(inc, sxa, oxa, A::Read(s.VOLSOL.data()), A::Read(s.VOLLIQ.data()),
-                                xl, A::Write(s.XS.data()), A::Write(s.XO.data()),
-                                A::Write(s.XSC.data()), A::Write(s.XLC.data()), s.XS.data());
+  SolidsAndConcentrations<Real>(inc, a.sxa, a.oxa, A::Read(grid.VOLSOL.data()),
+                                A::Read(grid.VOLLIQ.data()), xl, A::Write(pools.XS.data()),
+                                A::Write(pools.XO.data()), A::Write(pools.XSC.data()),
+                                A::Write(pools.XLC.data()), nullptr);
   // The root keeps what it takes up.
-  AtLayer<Real>("XR of the root", inc + 1, [&] {
-    const auto xr = A::Write(s.XR.data());
-    xr[inc + 1] = uxa[inc] + xr[inc + 1];
+  AtLayer<Real>(quantity::kXR, inc + 1, [&] {
+    const auto xr = A::Write(pools.XR.data());
+    xr[inc + 1] = a.uxa[inc] + xr[inc + 1];
   });
 }
 
 // The totals add the pools layer after layer, in this order, one dependent
 // addition per layer and sum.
 template <typename Real>
-QUILAR_KERNEL_PART void Totals(ModelState& s, bool sums = true) {
+QUILAR_KERNEL_PART void SumTotals(const ModelParameters& p, const Pools& pools,
+                                  const StepAmounts& amounts, Totals& totals, bool sums = true) {
   using A = LayerArrays<Real>;
-  const int inc = s.INC;
-  const Real previous_totrt = s.TOTRT;
-  const auto xe = A::Read(s.XE.data());
-  const auto xs = A::Read(s.XS.data());
-  const auto xl = A::Read(s.XL.data());
-  const auto xr = A::Read(s.XR.data());
-  const auto xo = A::Read(s.XO.data());
+  const int inc = p.INC;
+  const Real previous_totrt = totals.TOTRT;
+  const auto xe = A::Read(pools.XE.data());
+  const auto xs = A::Read(pools.XS.data());
+  const auto xl = A::Read(pools.XL.data());
+  const auto xr = A::Read(pools.XR.data());
+  const auto xo = A::Read(pools.XO.data());
   if (sums) {
     Real totall = 0.0;
     Real totsl = 0.0;
-    ForLayersInOrder<Real>(1, inc, "TOTALL and TOTSL up to layer", [&](int k) {
+    ForLayersInOrder<Real>(1, inc, quantity::kTOTALLAndTOTSL, [&](int k) {
       const Real sum = (xe[k - 1] + xs[k]) + xl[k];
       totall = totall + ((xr[k + 1] + xo[k]) + sum);
       totsl = totsl + (sum + xo[k]);
     });
-    s.TOTALL = Value(totall);
-    s.TOTSL = Value(totsl);
+    totals.TOTALL = Value(totall);
+    totals.TOTSL = Value(totsl);
   }
-  s.TOTRT = s.XR[inc + 1];
-  s.TOTTR = s.UXA[inc];
-  AtLayer<Real>("RATIOA and RATIOB", -1, [&] {
-    const Real totrt = s.TOTRT;
-    if (sums) s.RATIOA = Value((totrt + Real(s.TOTSL)) - Real(s.TOTALL));
-    s.RATIOB = Value(Real(s.TOTTR) - (totrt - previous_totrt));
+  totals.TOTRT = pools.XR[inc + 1];
+  totals.TOTTR = amounts.UXA[inc];
+  AtLayer<Real>(quantity::kRATIOAAndRATIOB, -1, [&] {
+    const Real totrt = totals.TOTRT;
+    if (sums) totals.RATIOA = Value((totrt + Real(totals.TOTSL)) - Real(totals.TOTALL));
+    totals.RATIOB = Value(Real(totals.TOTTR) - (totrt - previous_totrt));
   });
 }
 
@@ -168,80 +109,56 @@ QUILAR_KERNEL_PART void Totals(ModelState& s, bool sums = true) {
 // amounts it needs. Without release pools (SWB other than 1) OXR is zero, so
 // the amount released is the +0 that its product gives and XO stays as it is.
 template <bool kSeen, bool kReleases>
-QUILAR_KERNEL_PART PoolScan UpdateFast(ModelState& s, double limit) {
-  const int inc = s.INC;
-  const double delt = s.DELT;
-  double* __restrict const exa = s.EXA.data();
-  double* __restrict const dxa = s.DXA.data();
-  double* __restrict const mxa = s.MXA.data();
-  double* __restrict const uxa = s.UXA.data();
-  double* __restrict const oxa = s.OXA.data();
-  double* __restrict const sxa = s.SXA.data();
-  double* __restrict const xl = s.XL.data();
-  double* __restrict const xs = s.XS.data();
-  double* __restrict const xo = s.XO.data();
-  double* __restrict const xsc = s.XSC.data();
-  double* __restrict const xlc = s.XLC.data();
-  double* __restrict const xr = s.XR.data();
-  const double* __restrict const sxr = s.SXR.data();
-  const double* __restrict const oxr = s.OXR.data();
-  const double* __restrict const dxr = s.DXR.data();
-  const double* __restrict const mxr = s.MXR.data();
-  const double* __restrict const uxr = s.UXR.data();
-  const double* __restrict const volsol = s.VOLSOL.data();
-  const double* __restrict const volliq = s.VOLLIQ.data();
+QUILAR_KERNEL_PART PoolScan UpdateFastOf(const ModelParameters& p, const Grid& grid,
+                                         const Rates& rates, const Clock& clock,
+                                         StepAmounts& amounts, Pools& pools, double limit) {
+  const int inc = p.INC;
+  const double delt = clock.DELT;
+  const auto r =
+      LayerRates<double, std::conditional_t<kReleases, In<double>, NoRelease>>::Of(rates);
+  const auto a = AmountArrays<double>::Of(amounts);
+  double* __restrict const xl = pools.XL.data();
+  double* __restrict const xs = pools.XS.data();
+  double* __restrict const xo = pools.XO.data();
+  double* __restrict const xsc = pools.XSC.data();
+  double* __restrict const xlc = pools.XLC.data();
+  double* __restrict const xr = pools.XR.data();
+  const double* __restrict const volsol = grid.VOLSOL.data();
+  const double* __restrict const volliq = grid.VOLLIQ.data();
 
   if constexpr (kSeen) {
-    SupplyAmounts<double>(inc, delt, s.EXR.data(), exa, s.EXA.data());
+    SupplyAmounts<double>(inc, delt, r.exr, a.exa, amounts.EXA.data());
   } else {
-    exa[0] = s.EXR[0] * delt;
+    a.exa[0] = r.exr[0] * delt;
   }
-  const auto amounts = [&](int k) {
-    sxa[k] = sxr[k] * delt;
-    oxa[k] = oxr[k] * delt;
-    dxa[k] = dxr[k] * delt;
-    mxa[k] = mxr[k] * delt;
-    uxa[k] = uxr[k] * delt;
-  };
   QuickPoolScan quick;
   const auto solid = [&](int k) {
-    const double xs_k = xs[k] - sxa[k];
-    const double xo_k = xo[k] - oxa[k];
+    const double xs_k = xs[k] - a.sxa[k];
+    const double xo_k = xo[k] - a.oxa[k];
     xs[k] = xs_k;
     xo[k] = xo_k;
     xsc[k] = xs_k / volsol[k];
     xlc[k] = xl[k] / volliq[k];
     quick.Add(xl[k], xs_k, xo_k, limit);
   };
-  amounts(1);
+  a.Form(r, 1, delt);
   if (inc == 1) {
-    xl[1] = SingleLiquid(exa[0], uxa[1], oxa[1], sxa[1], xl[1]);
+    xl[1] = a.SingleLiquid(xl[1]);
     solid(1);
   } else {
-    xl[1] = OuterLiquid(exa[0], dxa[1], mxa[1], oxa[1], sxa[1], xl[1]);
+    xl[1] = a.OuterLiquid(xl[1]);
     solid(1);
     ForLayersAligned(xl, 2, inc - 1, [&](int k) {
-      const double sxa_k = sxr[k] * delt;
-      const double oxa_k = kReleases ? oxr[k] * delt : 0.0;
-      const double dxa_k = dxr[k] * delt;
-      const double mxa_k = mxr[k] * delt;
-      if constexpr (kSeen) {
-        sxa[k] = sxa_k;
-        oxa[k] = oxa_k;
-        dxa[k] = dxa_k;
-        mxa[k] = mxa_k;
-        uxa[k] = uxr[k] * delt;
-      }
-      const double dxa_outer = dxr[k - 1] * delt;
-      const double mxa_outer = mxr[k - 1] * delt;
-      const double xl_k = MiddleLiquid(dxa_outer, dxa_k, mxa_k, mxa_outer, oxa_k, sxa_k, xl[k]);
+      const LayerAmounts<double> step = MiddleAmounts(r, k, delt);
+      if constexpr (kSeen) a.Store(r, k, delt, step);
+      const double xl_k = MiddleLiquid(step, xl[k]);
       xl[k] = xl_k;
-      const double xs_k = xs[k] - sxa_k;
+      const double xs_k = xs[k] - step.sxa;
       xs[k] = xs_k;
       if constexpr (kSeen) xsc[k] = xs_k / volsol[k];
       xlc[k] = xl_k / volliq[k];
       if constexpr (kReleases) {
-        const double xo_k = xo[k] - oxa_k;
+        const double xo_k = xo[k] - step.oxa;
         xo[k] = xo_k;
         quick.Add(xl_k, xs_k, xo_k, limit);
       } else {
@@ -249,15 +166,12 @@ QUILAR_KERNEL_PART PoolScan UpdateFast(ModelState& s, double limit) {
       }
     });
     // The innermost layer reads the amounts of face INC - 1 back.
-    if (!kSeen && inc > 2) {
-      dxa[inc - 1] = dxr[inc - 1] * delt;
-      mxa[inc - 1] = mxr[inc - 1] * delt;
-    }
-    amounts(inc);
-    xl[inc] = InnerLiquid(dxa[inc - 1], mxa[inc - 1], uxa[inc], oxa[inc], sxa[inc], xl[inc]);
+    if (!kSeen && inc > 2) a.Form(r, inc - 1, delt);
+    a.Form(r, inc, delt);
+    xl[inc] = a.InnerLiquid(inc, xl[inc]);
     solid(inc);
   }
-  xr[inc + 1] = uxa[inc] + xr[inc + 1];
+  xr[inc + 1] = a.uxa[inc] + xr[inc + 1];
   quick.Add(xr[inc + 1], xr[inc + 1], limit);
   PoolScan scan;
   if (quick.SignSet()) {
@@ -281,55 +195,37 @@ QUILAR_KERNEL_PART PoolScan UpdateFast(ModelState& s, double limit) {
 }
 
 template <bool kSeen>
-QUILAR_KERNEL_PART PoolScan UpdateFast(ModelState& s, double limit) {
-  return s.SWB == 1 ? UpdateFast<kSeen, true>(s, limit) : UpdateFast<kSeen, false>(s, limit);
+QUILAR_KERNEL_PART PoolScan UpdateFast(const ModelParameters& p, const Grid& grid,
+                                       const Rates& rates, const Clock& clock, StepAmounts& amounts,
+                                       Pools& pools, double limit) {
+  return p.SWB == 1 ? UpdateFastOf<kSeen, true>(p, grid, rates, clock, amounts, pools, limit)
+                    : UpdateFastOf<kSeen, false>(p, grid, rates, clock, amounts, pools, limit);
 }
-
-[[gnu::noinline]] void UpdatePortable(ModelState& s) { Update<double>(s); }
-template <bool kSeen>
-[[gnu::noinline]] PoolScan UpdateFastPortable(ModelState& s, double limit) {
-  return UpdateFast<kSeen>(s, limit);
-}
-#if defined(QUILAR_HAS_WIDE_KERNELS)
-QUILAR_WIDE_TARGET void UpdateWide(ModelState& s) { Update<double>(s); }
-template <bool kSeen>
-QUILAR_WIDE_TARGET PoolScan UpdateFastWide(ModelState& s, double limit) {
-  return UpdateFast<kSeen>(s, limit);
-}
-#endif
 
 }  // namespace
 
-void UpdateState(ModelState& s, Kernels kernels) {
-  switch (kernels) {
-    case Kernels::kChecked:
-      return Update<Checked>(s);
-#if defined(QUILAR_HAS_WIDE_KERNELS)
-    case Kernels::kWide:
-      return UpdateWide(s);
-#endif
-    default:
-      return UpdatePortable(s);
-  }
+void UpdateState(const ModelParameters& parameters, const Grid& grid, const Rates& rates,
+                 const Clock& clock, StepAmounts& amounts, Pools& pools) {
+  CheckedUpdate(parameters, grid, rates, clock, amounts, pools);
 }
 
-PoolScan UpdateStateFast(ModelState& s, Kernels kernels, bool seen, double pool_limit) {
-#if defined(QUILAR_HAS_WIDE_KERNELS)
-  if (kernels == Kernels::kWide) {
-    return seen ? UpdateFastWide<true>(s, pool_limit) : UpdateFastWide<false>(s, pool_limit);
-  }
-#else
-  (void)kernels;
-#endif
-  return seen ? UpdateFastPortable<true>(s, pool_limit) : UpdateFastPortable<false>(s, pool_limit);
+PoolScan UpdateStateFast(const ModelParameters& parameters, const Grid& grid, const Rates& rates,
+                         const Clock& clock, StepAmounts& amounts, Pools& pools, VectorWidth width,
+                         bool seen, double pool_limit) {
+  const auto update = seen ? ForEachWidth<&UpdateFast<true>>::For(width)
+                           : ForEachWidth<&UpdateFast<false>>::For(width);
+  return update(parameters, grid, rates, clock, amounts, pools, pool_limit);
+}
+
+void ComputeTotals(const ModelParameters& parameters, const Pools& pools,
+                   const StepAmounts& amounts, Totals& totals) {
+  SumTotals<Checked>(parameters, pools, amounts, totals);
 }
 
 // One sum after another: no vectors to choose between.
-void ComputeTotals(ModelState& s, Kernels kernels) {
-  if (kernels == Kernels::kChecked) return Totals<Checked>(s);
-  Totals<double>(s);
+void ComputeTotalsFast(const ModelParameters& parameters, const Pools& pools,
+                       const StepAmounts& amounts, Totals& totals, bool sums) {
+  SumTotals<double>(parameters, pools, amounts, totals, sums);
 }
-
-void ComputeTotalsFast(ModelState& s, bool sums) { Totals<double>(s, sums); }
 
 }  // namespace quilar

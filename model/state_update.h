@@ -9,20 +9,27 @@
 
 namespace quilar {
 
-// Amounts of the step, the pools XL, XS, XO, XR(INC+1), and XSC, XLC.
-void UpdateState(ModelState& state, Kernels kernels);
+// Amounts of the step, the pools XL, XS, XO, XR(INC+1), and XSC, XLC, in the
+// checked arithmetic.
+void UpdateState(const ModelParameters& parameters, const Grid& grid, const Rates& rates,
+                 const Clock& clock, StepAmounts& amounts, Pools& pools);
 
-// TOTALL, TOTSL, TOTRT, TOTTR, RATIOA and RATIOB of the updated pools.
-void ComputeTotals(ModelState& state, Kernels kernels);
+// TOTALL, TOTSL, TOTRT, TOTTR, RATIOA and RATIOB of the updated pools, in the
+// checked arithmetic.
+void ComputeTotals(const ModelParameters& parameters, const Pools& pools,
+                   const StepAmounts& amounts, Totals& totals);
 
 // The update of a pass of the fast arithmetic (model/pass_plan.h), of a pass
 // that is seen or of one that nobody sees, with what it found of the pools it
 // formed against `pool_limit`. The same values as UpdateState; a pass that
 // nobody sees leaves out the amounts and quotients that no later part reads.
-PoolScan UpdateStateFast(ModelState& state, Kernels kernels, bool seen, double pool_limit);
+PoolScan UpdateStateFast(const ModelParameters& parameters, const Grid& grid, const Rates& rates,
+                         const Clock& clock, StepAmounts& amounts, Pools& pools, VectorWidth width,
+                         bool seen, double pool_limit);
 
 // The totals in the fast arithmetic, without TOTALL, TOTSL and RATIOA unless
 // `sums`.
-void ComputeTotalsFast(ModelState& state, bool sums);
+void ComputeTotalsFast(const ModelParameters& parameters, const Pools& pools,
+                       const StepAmounts& amounts, Totals& totals, bool sums);
 
 }  // namespace quilar

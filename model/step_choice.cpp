@@ -5,7 +5,9 @@
 #include <limits>
 #include <string>
 
-#include "model/rate_sums.h"
+#include "model/fault_labels.h"
+#include "model/layer_balance.h"
+#include "model/step_bound.h"
 #include "model/step_ladder.h"
 #include "model/time_step.h"
 #include "textio/free_form.h"
@@ -23,86 +25,60 @@ namespace {
   throw RunFailure{std::move(message)};
 }
 
-// The rate sums into SUMLIQ and SUMSOL.
-template <typename Real>
-QUILAR_KERNEL_PART void SumRates(ModelState& s) {
-  const auto sumliq = LayerArrays<Real>::Write(s.SUMLIQ.data());
-  const auto sumsol = LayerArrays<Real>::Write(s.SUMSOL.data());
-  RateSums<Real>(s).ForEach([&](int k, Real liquid, Real solid) {
+// The rate sums into SUMLIQ and SUMSOL, in the checked arithmetic.
+void SumRates(const ModelParameters& p, const Rates& rates, StepChoiceMemory& memory) {
+  using Real = Checked;
+  const int inc = p.INC;
+  const auto r = LayerRates<Real>::Of(rates);
+  const auto sumliq = LayerArrays<Real>::Write(memory.SUMLIQ.data());
+  const auto sumsol = LayerArrays<Real>::Write(memory.SUMSOL.data());
+  const auto sum = [&](int k, Real liquid) {
     sumliq[k] = liquid;
-    sumsol[k] = solid;
-  });
+    sumsol[k] = Abs(r.sxr[k]);
+  };
+  if (inc == 1) {
+    AtLayer<Real>(quantity::kSUMLIQ, 1, [&] { sum(1, r.SingleSum(r.sxr[1])); });
+    return;
+  }
+  AtLayer<Real>(quantity::kSUMLIQ, 1, [&] { sum(1, r.OuterSum(r.sxr[1])); });
+  ForLayers<Real>(nullptr, 2, inc - 1, quantity::kSUMLIQ,
+                  [&](int k) { sum(k, r.MiddleSum(k, r.sxr[k])); });
+  AtLayer<Real>(quantity::kSUMLIQ, inc, [&] { sum(inc, r.InnerSum(inc, r.sxr[inc])); });
 }
 
-// The rate sums, and with them the test of one step. A sum that overflows does
-// so here as in the sums alone; the test adds no fault.
-QUILAR_KERNEL_PART BoundTest SumRatesAndTest(ModelState& s, BoundTest test) {
-  double* __restrict const sumliq = s.SUMLIQ.data();
-  double* __restrict const sumsol = s.SUMSOL.data();
-  const double* __restrict const xl = s.XL.data();
-  const double* __restrict const xs = s.XS.data();
-  RateSums<double>(s).ForEach([&](int k, double liquid, double solid) {
-    sumliq[k] = liquid;
-    sumsol[k] = solid;
-    test.Layer(liquid, solid, xl[k], xs[k]);
-  });
-  return test;
-}
+// What the step choice reads, and its memory, which it writes.
+struct Choice {
+  const ModelParameters& p;
+  const Pools& pools;
+  StepChoiceMemory& memory;
+  double timed;  // TIMED, for the report of a bound that no step meets
+};
 
 // The test of one step, layers first to last, with the rate sums already formed.
-QUILAR_KERNEL_PART BoundTest TestStep(const ModelState& s, int first, int last, BoundTest test) {
-  const double* __restrict const sumliq = s.SUMLIQ.data();
-  const double* __restrict const sumsol = s.SUMSOL.data();
-  const double* __restrict const xl = s.XL.data();
-  const double* __restrict const xs = s.XS.data();
+QUILAR_KERNEL_PART BoundTest TestLayers(const Choice& s, int first, int last, BoundTest test) {
+  const double* __restrict const sumliq = s.memory.SUMLIQ.data();
+  const double* __restrict const sumsol = s.memory.SUMSOL.data();
+  const double* __restrict const xl = s.pools.XL.data();
+  const double* __restrict const xs = s.pools.XS.data();
   QUILAR_INDEPENDENT_LAYERS
   for (int k = first; k <= last; ++k) test.Layer(sumliq[k], sumsol[k], xl[k], xs[k]);
   return test;
 }
 
-// The two sweeps over the layers in both fast variants.
-[[gnu::noinline]] BoundTest SumRatesAndTestPortable(ModelState& s, BoundTest test) {
-  return SumRatesAndTest(s, test);
-}
-[[gnu::noinline]] BoundTest TestStepPortable(const ModelState& s, int first, int last,
-                                             BoundTest test) {
-  return TestStep(s, first, last, test);
-}
-#if defined(QUILAR_HAS_WIDE_KERNELS)
-QUILAR_WIDE_TARGET BoundTest SumRatesAndTestWide(ModelState& s, BoundTest test) {
-  return SumRatesAndTest(s, test);
-}
-QUILAR_WIDE_TARGET BoundTest TestStepWide(const ModelState& s, int first, int last,
-                                          BoundTest test) {
-  return TestStep(s, first, last, test);
-}
-#endif
-
-BoundTest SumRatesAndTest(ModelState& s, BoundTest test, Kernels kernels) {
-#if defined(QUILAR_HAS_WIDE_KERNELS)
-  if (kernels == Kernels::kWide) return SumRatesAndTestWide(s, test);
-#endif
-  return SumRatesAndTestPortable(s, test);
-}
-
-BoundTest TestStep(const ModelState& s, int first, int last, double step, double largest,
-                   Kernels kernels) {
-  const BoundTest test{step, s.FTD, largest};
-#if defined(QUILAR_HAS_WIDE_KERNELS)
-  if (kernels == Kernels::kWide) return TestStepWide(s, first, last, test);
-#endif
-  return TestStepPortable(s, first, last, test);
+BoundTest TestStep(const Choice& s, int first, int last, double step, double largest,
+                   VectorWidth width) {
+  return InVectors<&TestLayers>(width, s, first, last, BoundTest{step, s.p.FTD, largest});
 }
 
 // Bounds are numbered in the order of the reduction: 2k - 1 the liquid and 2k
 // the solid of layer k.
-bool BoundMisses(const ModelState& s, int bound, double step, double largest) {
-  BoundTest test{step, s.FTD, largest};
+bool BoundMisses(const Choice& s, int bound, double step, double largest) {
+  BoundTest test{step, s.p.FTD, largest};
   const int k = (bound + 1) / 2;
   if (bound % 2 == 1) {
-    test.Layer(s.SUMLIQ[k], 0.0, s.XL[k], 0.0);
+    test.Layer(s.memory.SUMLIQ[k], 0.0, s.pools.XL[k], 0.0);
   } else {
-    test.Layer(0.0, s.SUMSOL[k], 0.0, s.XS[k]);
+    test.Layer(0.0, s.memory.SUMSOL[k], 0.0, s.pools.XS[k]);
   }
   return test.missed != 0;
 }
@@ -110,11 +86,11 @@ bool BoundMisses(const ModelState& s, int bound, double step, double largest) {
 // The first bound in order that the step misses, 0 when it meets them all:
 // layers tested sixteen at a time, then bound by bound in the first group that
 // has a miss.
-int FirstMissedBound(const ModelState& s, double step, double largest, Kernels kernels) {
+int FirstMissedBound(const Choice& s, double step, double largest, VectorWidth width) {
   constexpr int kGroup = 16;
-  for (int first = 1; first <= s.INC; first += kGroup) {
-    const int last = std::min(s.INC, first + kGroup - 1);
-    if (TestStep(s, first, last, step, largest, kernels).missed == 0) continue;
+  for (int first = 1; first <= s.p.INC; first += kGroup) {
+    const int last = std::min(s.p.INC, first + kGroup - 1);
+    if (TestStep(s, first, last, step, largest, width).missed == 0) continue;
     for (int bound = 2 * first - 1; bound <= 2 * last; ++bound) {
       if (BoundMisses(s, bound, step, largest)) return bound;
     }
@@ -124,29 +100,29 @@ int FirstMissedBound(const ModelState& s, double step, double largest, Kernels k
 
 // Whether the rung below `rung` is known to miss a bound: the bound it missed
 // when `rung` was found before misses again. One product instead of a sweep.
-bool BelowKnownToMiss(const ModelState& s, int rung, double largest) {
-  const int bound = KnownBinding(s.ladder, rung);
-  return bound >= 1 && bound <= 2 * s.INC &&
-         BoundMisses(s, bound, s.ladder.rungs[static_cast<std::size_t>(rung - 1)], largest);
+bool BelowKnownToMiss(const Choice& s, int rung, double largest) {
+  const int bound = KnownBinding(s.memory.ladder, rung);
+  return bound >= 1 && bound <= 2 * s.p.INC &&
+         BoundMisses(s, bound, s.memory.ladder.rungs[static_cast<std::size_t>(rung - 1)], largest);
 }
 
 // The reduction one multiplication at a time, bound after bound, for a DELTA
 // that is not positive and finite (there is no ladder for it).
 template <typename Real>
-double ReduceOneAtATime(const ModelState& s) {
-  Real delt = s.DELTA;
+double ReduceOneAtATime(const Choice& s) {
+  Real delt = s.p.DELTA;
   const auto reduce = [&](Real sum, Real bound, const char* pool, int layer) {
-    if (!(sum * delt > bound)) return;
+    if (!MissesBound(sum, delt, bound)) return;
     do {
-      const Real next = Real(kReduction) * delt;
-      if (next == delt) StepNotFound(pool, layer, s.TIMED);
+      const Real next = Reduced(delt);
+      if (next == delt) StepNotFound(pool, layer, s.timed);
       delt = next;
-    } while (delt * sum > bound);
+    } while (MissesBound(sum, delt, bound));
   };
-  for (int k = 1; k <= s.INC; ++k) {
-    AtLayer<Real>("the step bound of layer", k, [&] {
-      reduce(s.SUMLIQ[k], Real(s.XL[k]) * Real(s.FTD), "XL", k);
-      reduce(s.SUMSOL[k], Real(s.XS[k]) * Real(s.FTD), "XS", k);
+  for (int k = 1; k <= s.p.INC; ++k) {
+    AtLayer<Real>(quantity::kStepBound, k, [&] {
+      reduce(s.memory.SUMLIQ[k], PoolBound<Real>(s.pools.XL[k], s.p.FTD), "XL", k);
+      reduce(s.memory.SUMSOL[k], PoolBound<Real>(s.pools.XS[k], s.p.FTD), "XS", k);
     });
   }
   return Value(delt);
@@ -158,23 +134,23 @@ double ReduceOneAtATime(const ModelState& s) {
 // steps it only passes through, which give smaller products: an overflow or a
 // bound that no step meets ends the run at the same place.
 template <typename Real>
-double StepBoundByBound(const ModelState& s) {
-  const StepLadder& ladder = s.ladder;
+double StepBoundByBound(const Choice& s) {
+  const StepLadder& ladder = s.memory.ladder;
   int rung = 0;
-  Real delt = s.DELTA;
+  Real delt = s.p.DELTA;
   const auto meet = [&](Real sum, Real bound, const char* pool, int layer) {
-    if (!(sum * delt > bound)) return;
+    if (!MissesBound(sum, delt, bound)) return;
     rung = rung + 1 <= LastRung(ladder)
                ? FirstRung(ladder, rung, rung + 1,
-                           [&](int n) { return !(sum * Real(ladder.rungs[n]) > bound); })
+                           [&](int n) { return !MissesBound(sum, Real(ladder.rungs[n]), bound); })
                : -1;
-    if (rung < 0) StepNotFound(pool, layer, s.TIMED);
+    if (rung < 0) StepNotFound(pool, layer, s.timed);
     delt = ladder.rungs[static_cast<std::size_t>(rung)];
   };
-  for (int k = 1; k <= s.INC; ++k) {
-    AtLayer<Real>("the step bound of layer", k, [&] {
-      meet(s.SUMLIQ[k], Real(s.XL[k]) * Real(s.FTD), "XL", k);
-      meet(s.SUMSOL[k], Real(s.XS[k]) * Real(s.FTD), "XS", k);
+  for (int k = 1; k <= s.p.INC; ++k) {
+    AtLayer<Real>(quantity::kStepBound, k, [&] {
+      meet(s.memory.SUMLIQ[k], PoolBound<Real>(s.pools.XL[k], s.p.FTD), "XL", k);
+      meet(s.memory.SUMSOL[k], PoolBound<Real>(s.pools.XS[k], s.p.FTD), "XS", k);
     });
   }
   return Value(delt);
@@ -185,9 +161,9 @@ double StepBoundByBound(const ModelState& s) {
 // at least as many reductions as each bound needs), so that rung can be found
 // by testing all bounds at once.
 struct LadderSearch {
-  ModelState& s;
+  const Choice& s;
   double largest;  // see BoundTest
-  Kernels kernels;
+  VectorWidth width;
   int confirmed = -1;  // a rung whose rung below is known to miss, tested this pass
 
   bool BelowMisses(int rung) {
@@ -199,7 +175,8 @@ struct LadderSearch {
 
   // Every bound at once on rung n.
   bool MeetsAll(int n) const {
-    return TestStep(s, 1, s.INC, s.ladder.rungs[static_cast<std::size_t>(n)], largest, kernels)
+    return TestStep(s, 1, s.p.INC, s.memory.ladder.rungs[static_cast<std::size_t>(n)], largest,
+                    width)
                .missed == 0;
   }
 
@@ -207,8 +184,8 @@ struct LadderSearch {
   // rungs, the one of the pass before that), so that rung was tested while the
   // sums were formed. Where it missed a bound, the answer lies further up.
   int Up(int guess) const {
-    return guess + 1 <= LastRung(s.ladder)
-               ? FirstRung(s.ladder, guess, guess + 1, [&](int n) { return MeetsAll(n); })
+    return guess + 1 <= LastRung(s.memory.ladder)
+               ? FirstRung(s.memory.ladder, guess, guess + 1, [&](int n) { return MeetsAll(n); })
                : -1;
   }
 
@@ -221,87 +198,68 @@ struct LadderSearch {
     if (guess == 0 || BelowMisses(guess)) return guess;
     const int below = guess - 1;
     if (MeetsAll(below) && (below == 0 || BelowMisses(below))) return below;
-    return FirstRung(s.ladder, -1, below, [&](int n) { return MeetsAll(n); });
+    return FirstRung(s.memory.ladder, -1, below, [&](int n) { return MeetsAll(n); });
   }
 
   // What the next search needs: the rung found and, unless known, the bound the
   // rung below it missed.
   void Remember(int rung) {
     if (rung > 0 && !BelowMisses(rung)) {
-      RememberBinding(s.ladder, rung,
-                      FirstMissedBound(s, s.ladder.rungs[static_cast<std::size_t>(rung - 1)],
-                                       largest, kernels));
+      RememberBinding(s.memory.ladder, rung,
+                      FirstMissedBound(s, s.memory.ladder.rungs[static_cast<std::size_t>(rung - 1)],
+                                       largest, width));
     }
-    RememberRung(s.ladder, rung);
+    RememberRung(s.memory.ladder, rung);
   }
 };
 
 // Formed with the ladder, from the same DELTA.
-double LargestSum(const ModelState& s) { return s.ladder.largest_sum; }
+double LargestSum(const Choice& s) { return s.memory.ladder.largest_sum; }
 
 // Where the test cannot give the reduction's answer without a fault of its own
 // (FTD beyond 1 in size, a rate sum so large that its product with DELTA could
 // overflow) or where no rung meets every bound, the bounds are taken one by
-// one, as the reduction does.
-// `formed`, where given, says that the sums are formed and holds the test of
-// the guess, made wherever it is needed.
-void ChooseOnLadder(ModelState& s, Kernels kernels, const FirstStepTest* formed) {
-  if (!(Abs(s.FTD) <= 1.0)) {
-    if (formed == nullptr) SumRates<double>(s);
-    s.DELT = StepBoundByBound<double>(s);
-    return;
-  }
-  LadderSearch search{s, LargestSum(s), kernels};
-  const int guess = GuessRung(s.ladder);
-  const BoundTest at_guess =
-      formed != nullptr ? formed->test
-                        : SumRatesAndTest(s,
-                                          BoundTest{s.ladder.rungs[static_cast<std::size_t>(guess)],
-                                                    s.FTD, search.largest},
-                                          kernels);
+// one, as the reduction does. `first` holds the test of the guess, made with
+// the sums wherever it is needed.
+double ChooseOnLadder(const Choice& s, VectorWidth width, const FirstStepTest& first) {
+  if (!(Abs(s.p.FTD) <= 1.0)) return StepBoundByBound<double>(s);
+  LadderSearch search{s, LargestSum(s), width};
+  const int guess = GuessRung(s.memory.ladder);
+  const BoundTest& at_guess = first.test;
   const int rung = at_guess.too_large != 0 ? -1
                    : at_guess.missed != 0  ? search.Up(guess)
                                            : search.Down(guess);
-  if (rung < 0) {
-    s.DELT = StepBoundByBound<double>(s);
-    return;
-  }
+  if (rung < 0) return StepBoundByBound<double>(s);
   search.Remember(rung);
-  s.DELT = s.ladder.rungs[static_cast<std::size_t>(rung)];
-}
-
-// Without a ladder, or with the checked arithmetic, the sums and then the
-// bounds one by one.
-template <typename Real>
-void SumsAndBounds(ModelState& s) {
-  SumRates<Real>(s);
-  s.DELT = s.ladder.rungs.empty() ? ReduceOneAtATime<Real>(s) : StepBoundByBound<Real>(s);
+  return s.memory.ladder.rungs[static_cast<std::size_t>(rung)];
 }
 
 }  // namespace
 
-void ChooseTimeStep(ModelState& s, Kernels kernels) {
-  if (kernels == Kernels::kChecked) return SumsAndBounds<Checked>(s);
-  if (s.ladder.rungs.empty()) return SumsAndBounds<double>(s);
-  ChooseOnLadder(s, kernels, nullptr);
+void ChooseTimeStep(const ModelParameters& parameters, const Pools& pools, const Rates& rates,
+                    StepChoiceMemory& memory, Clock& clock) {
+  SumRates(parameters, rates, memory);
+  const Choice choice{parameters, pools, memory, clock.TIMED};
+  clock.DELT = memory.ladder.rungs.empty() ? ReduceOneAtATime<Checked>(choice)
+                                           : StepBoundByBound<Checked>(choice);
 }
 
-FirstStepTest PlanFirstStepTest(const ModelState& s) {
+FirstStepTest PlanFirstStepTest(const ModelParameters& parameters, const StepChoiceMemory& memory) {
   FirstStepTest first;
-  first.made = !s.ladder.rungs.empty() && Abs(s.FTD) <= 1.0;
+  first.made = !memory.ladder.rungs.empty() && Abs(parameters.FTD) <= 1.0;
   if (first.made) {
-    first.test = BoundTest{s.ladder.rungs[static_cast<std::size_t>(GuessRung(s.ladder))], s.FTD,
-                           LargestSum(s)};
+    first.test = BoundTest{memory.ladder.rungs[static_cast<std::size_t>(GuessRung(memory.ladder))],
+                           parameters.FTD, memory.ladder.largest_sum};
   }
   return first;
 }
 
-void ChooseTimeStepAfterSums(ModelState& s, Kernels kernels, const FirstStepTest& first) {
-  if (s.ladder.rungs.empty()) {
-    s.DELT = ReduceOneAtATime<double>(s);
-    return;
-  }
-  ChooseOnLadder(s, kernels, &first);
+void ChooseTimeStepAfterSums(const ModelParameters& parameters, const Pools& pools,
+                             StepChoiceMemory& memory, Clock& clock, VectorWidth width,
+                             const FirstStepTest& first) {
+  const Choice choice{parameters, pools, memory, clock.TIMED};
+  clock.DELT = memory.ladder.rungs.empty() ? ReduceOneAtATime<double>(choice)
+                                           : ChooseOnLadder(choice, width, first);
 }
 
 }  // namespace quilar

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "model/rate_sums.h"
+#include "model/step_bound.h"
 
 namespace quilar {
 namespace {
@@ -23,7 +23,7 @@ void BuildStepLadder(StepLadder& ladder, double delta) {
   ladder.rungs.reserve(kMostRungs);
   ladder.rungs.push_back(delta);
   for (;;) {
-    const double next = kReduction * ladder.rungs.back();
+    const double next = Reduced(ladder.rungs.back());
     if (next == ladder.rungs.back()) return;
     ladder.rungs.push_back(next);
   }

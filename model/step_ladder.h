@@ -1,22 +1,19 @@
 #pragma once
 // The steps that the step choice can take: DELTA reduced n times by the factor
-// 0.9, each rung formed from the one before by the same multiplication as the
-// repeated reduction, so rung n is exactly the step that n reductions give. The
+// 0.9, each rung formed from the one before by the same reduction as the
+// repeated one (model/step_bound.h), so rung n is exactly the step that n reductions give. The
 // ladder ends at the rung that a further reduction no longer changes (a
 // subnormal step); a bound that this rung misses cannot be met. It is built
-// whole before the step loop and belongs to the run (ModelState::ladder).
+// whole before the step loop and belongs to the run (StepChoiceMemory::ladder).
 
 #include <vector>
 
 namespace quilar {
 
-// The factor of one reduction of the step.
-inline constexpr double kReduction = 0.9;
-
 struct StepLadder {
   std::vector<double> rungs;  // rungs[n]: DELTA reduced n times; empty without a ladder
   // The largest rate sum whose product with any rung is far from overflow
-  // (model/rate_sums.h).
+  // (model/step_bound.h).
   double largest_sum = 0.0;
   // Where the next step choice starts looking: the rungs of the last three step
   // choices, latest first, and for the last two rungs found, the bound that the

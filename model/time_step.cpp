@@ -29,30 +29,30 @@ std::int32_t TruncateToInt32(Real quotient) {
 }
 
 template <typename Real>
-void Decide(ModelState& s) {
-  if (s.first_pass == 1) {
-    s.output_due = 1;
-    s.first_pass = 0;
+void Decide(Clock& clock) {
+  if (clock.first_pass == 1) {
+    clock.output_due = 1;
+    clock.first_pass = 0;
     return;
   }
-  const Real time = s.TIME;
-  const std::int32_t m1 = TruncateToInt32((time - Real(s.DELT)) / Real(s.PRDEL));
-  const std::int32_t m2 = TruncateToInt32(time / Real(s.PRDEL));
-  s.output_due = (m1 < m2 || time > Real(s.FINSEC)) ? 1 : 0;
+  const Real time = clock.TIME;
+  const std::int32_t m1 = TruncateToInt32((time - Real(clock.DELT)) / Real(clock.PRDEL));
+  const std::int32_t m2 = TruncateToInt32(time / Real(clock.PRDEL));
+  clock.output_due = (m1 < m2 || time > Real(clock.FINSEC)) ? 1 : 0;
 }
 
 template <typename Real>
-void Advance(ModelState& s) {
-  if (!(Real(s.TIME) < Real(s.FINSEC))) s.finish = 1;
-  const double before = s.TIME;
-  const Real time = Real(s.DELT) + Real(s.TIME);
+void Advance(Clock& clock) {
+  if (!(Real(clock.TIME) < Real(clock.FINSEC))) clock.finish = 1;
+  const double before = clock.TIME;
+  const Real time = Real(clock.DELT) + Real(clock.TIME);
   const Real hours = time * kSecondsToHours;
-  s.TIME = Value(time);
-  s.TIMEH = Value(hours);
-  s.TIMED = Value(hours * kHoursToDays);
-  if (s.finish == 0 && !(s.TIME > before)) {
+  clock.TIME = Value(time);
+  clock.TIMEH = Value(hours);
+  clock.TIMED = Value(hours * kHoursToDays);
+  if (clock.finish == 0 && !(clock.TIME > before)) {
     std::string message = "the clock does not advance (time step ";
-    AppendDoubleText(message, s.DELT);
+    AppendDoubleText(message, clock.DELT);
     message += " s at TIME = ";
     AppendDoubleText(message, before);
     message += " s); DELTA must be positive";
@@ -62,14 +62,10 @@ void Advance(ModelState& s) {
 
 }  // namespace
 
-void DecidePrintTime(ModelState& s, Kernels kernels) {
-  if (kernels == Kernels::kChecked) return Decide<Checked>(s);
-  Decide<double>(s);
-}
+void DecidePrintTime(Clock& clock) { Decide<Checked>(clock); }
+void DecidePrintTimeFast(Clock& clock) { Decide<double>(clock); }
 
-void AdvanceClock(ModelState& s, Kernels kernels) {
-  if (kernels == Kernels::kChecked) return Advance<Checked>(s);
-  Advance<double>(s);
-}
+void AdvanceClock(Clock& clock) { Advance<Checked>(clock); }
+void AdvanceClockFast(Clock& clock) { Advance<double>(clock); }
 
 }  // namespace quilar

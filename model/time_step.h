@@ -6,7 +6,7 @@
 
 #include "model/kernel_variants.h"
 #include "model/model_state.h"
-#include "model/rate_sums.h"
+#include "model/step_bound.h"
 
 namespace quilar {
 
@@ -17,21 +17,30 @@ struct RunFailure {
 };
 
 // Sets the output-due flag: the first pass, a pass whose last advance reached or
-// passed a multiple of PRDEL, and a pass that begins beyond FINSEC are print times.
-void DecidePrintTime(ModelState& state, Kernels kernels);
+// passed a multiple of PRDEL, and a pass that begins beyond FINSEC are print
+// times. In the checked arithmetic; DecidePrintTimeFast in the fast one.
+void DecidePrintTime(Clock& clock);
+void DecidePrintTimeFast(Clock& clock);
 
-// Chooses DELT: DELTA, reduced by the factor 0.9 the smallest number of times
-// that keeps every pool from moving more than FTD of its content in one step.
-// Throws RunFailure when a bound cannot be met by any step.
-void ChooseTimeStep(ModelState& state, Kernels kernels);
+// Chooses DELT in the checked arithmetic, with SUMLIQ and SUMSOL of the rates:
+// DELTA,
+// reduced by the factor 0.9 the smallest number of times that keeps every pool
+// from moving more than FTD of its content in one step. Throws RunFailure when
+// a bound cannot be met by any step.
+void ChooseTimeStep(const ModelParameters& parameters, const Pools& pools, const Rates& rates,
+                    StepChoiceMemory& memory, Clock& clock);
 
-// The same choice in the fast arithmetic once SUMLIQ and SUMSOL are formed,
-// with the test that PlanFirstStepTest planned, made with them.
-void ChooseTimeStepAfterSums(ModelState& state, Kernels kernels, const FirstStepTest& first);
+// The same choice in the fast arithmetic once SUMLIQ and SUMSOL are formed
+// (ComputeRatesAndSums), with the test that PlanFirstStepTest planned, made
+// with them.
+void ChooseTimeStepAfterSums(const ModelParameters& parameters, const Pools& pools,
+                             StepChoiceMemory& memory, Clock& clock, VectorWidth width,
+                             const FirstStepTest& first);
 
 // Sets the finish flag when TIME has reached FINSEC, then advances the clock by
 // DELT. Throws RunFailure when the clock of a pass that is not the last stands
-// still.
-void AdvanceClock(ModelState& state, Kernels kernels);
+// still. In the checked arithmetic; AdvanceClockFast in the fast one.
+void AdvanceClock(Clock& clock);
+void AdvanceClockFast(Clock& clock);
 
 }  // namespace quilar

@@ -2,7 +2,7 @@
 
 namespace quilar {
 
-std::string BufferPowerRule(const ModelState& s) {
+std::string BufferPowerRule(const ModelParameters& s) {
   const std::string swe = "SWE " + std::to_string(s.SWE) + ": ";
   switch (s.SWE) {
     case 0:
@@ -16,7 +16,7 @@ std::string BufferPowerRule(const ModelState& s) {
   }
 }
 
-std::string DiffusionRule(const ModelState& s) {
+std::string DiffusionRule(const ModelParameters& s) {
   const std::string swf = "SWF " + std::to_string(s.SWF) + ": ";
   if (s.SWF == 0) return swf + "read from the file";
   if (s.SWF != 1) return swf + "neither read nor derived; the start value 0 holds";

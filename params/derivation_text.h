@@ -7,7 +7,7 @@
 
 namespace quilar {
 
-std::string BufferPowerRule(const ModelState& state);
-std::string DiffusionRule(const ModelState& state);
+std::string BufferPowerRule(const ModelParameters& parameters);
+std::string DiffusionRule(const ModelParameters& parameters);
 
 }  // namespace quilar

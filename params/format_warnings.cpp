@@ -17,6 +17,8 @@
 namespace quilar {
 namespace {
 
+constexpr std::size_t kLastSkipped = kLastSkippedColumn;
+
 constexpr char kEndOfFileMark = 26;
 
 // Letters are compared in either case as the program's own characters are:
@@ -97,7 +99,7 @@ std::string WholeNumberAdvice(const std::string& collected) {
 
 class Collector {
  public:
-  Collector(const IntakeTrace& trace, const ModelState& state, WarningList& list)
+  Collector(const IntakeTrace& trace, const ModelParameters& state, WarningList& list)
       : trace_(trace), state_(state), list_(list) {
     for (const ParameterInfo& p : Parameters()) {
       near_[static_cast<unsigned char>(Upper(p.key[0]))].push_back({p.key, &p});
@@ -154,8 +156,8 @@ class Collector {
   // they run up to column 9 the value has begun too early and lost them.
   void SkippedColumnTraps(const LookupRecord& r, std::string_view word) {
     const std::string_view data = r.record;
-    if (word.size() >= kSkippedColumns) return;
-    const std::string_view skipped = RecordColumns(data, word.size() + 1, kSkippedColumns);
+    if (word.size() >= kLastSkipped) return;
+    const std::string_view skipped = RecordColumns(data, word.size() + 1, kLastSkipped);
     const std::size_t first = skipped.find_first_not_of(' ');
     if (first == std::string_view::npos) return;
     const std::size_t last = skipped.find_last_not_of(' ');
@@ -166,7 +168,7 @@ class Collector {
                     : "columns " + std::to_string(from) + "-" + std::to_string(to) + " hold ") +
         QuotedText(skipped.substr(first, last - first + 1)) +
         ", never read (columns 1 to 9 are skipped)";
-    if (to == kSkippedColumns && data.size() > kSkippedColumns && data[kSkippedColumns] != ' ') {
+    if (to == kLastSkipped && data.size() > kLastSkipped && data[kLastSkipped] != ' ') {
       text += ": the value starts in column " + std::to_string(from) +
               " instead of 10 and loses its first characters";
     }
@@ -320,7 +322,7 @@ class Collector {
   }
 
   const IntakeTrace& trace_;
-  const ModelState& state_;
+  const ModelParameters& state_;
   WarningList& list_;
   std::array<std::vector<Candidate>, 256> near_;
   std::vector<long> answered_;  // the lines of the records that answered a key
@@ -341,7 +343,7 @@ std::string ImpliedDecimalsText(const LookupRecord& r, const std::string& collec
          " reads " + ValueText(r) + " (" + WholeNumberAdvice(collected) + ")";
 }
 
-bool AddFormatWarnings(ParameterFile& file, const IntakeTrace& trace, const ModelState& state,
+bool AddFormatWarnings(ParameterFile& file, const IntakeTrace& trace, const ModelParameters& state,
                        WarningList& list) {
   Collector collector(trace, state, list);
   for (const LookupRecord& r : trace.records()) {

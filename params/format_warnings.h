@@ -29,7 +29,7 @@ namespace quilar {
 // Adds the traps of the file, whose lookups `trace` holds (completed), to
 // `list`; `state` holds the switches as the run read them. False when the
 // file cannot be read again.
-bool AddFormatWarnings(ParameterFile& file, const IntakeTrace& trace, const ModelState& state,
+bool AddFormatWarnings(ParameterFile& file, const IntakeTrace& trace, const ModelParameters& state,
                        WarningList& list);
 
 // Whether a real field can hold the value with a decimal point. A real read

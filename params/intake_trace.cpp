@@ -1,12 +1,11 @@
 #include "params/intake_trace.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace quilar {
 namespace {
 
-void TakeValue(const ParameterInfo& p, const ModelState& state, LookupRecord& record) {
+void TakeValue(const ParameterInfo& p, const ModelParameters& state, LookupRecord& record) {
   switch (p.kind) {
     case ParameterKind::kText:
       record.text = state.*p.text;
@@ -20,22 +19,8 @@ void TakeValue(const ParameterInfo& p, const ModelState& state, LookupRecord& re
   }
 }
 
-void CopyParameter(const ParameterInfo& p, const ModelState& from, ModelState& to) {
-  switch (p.kind) {
-    case ParameterKind::kText:
-      to.*p.text = from.*p.text;
-      break;
-    case ParameterKind::kInteger:
-      to.*p.integer = from.*p.integer;
-      break;
-    case ParameterKind::kReal:
-      to.*p.real = from.*p.real;
-      break;
-  }
-}
-
 LookupRecord Record(const ParameterInfo& p, LookupFate fate, LookupStatus status,
-                    const LookupTrace& trace, const ModelState& state) {
+                    const LookupTrace& trace, const ModelParameters& state) {
   LookupRecord record;
   record.parameter = &p;
   record.fate = fate;
@@ -48,7 +33,7 @@ LookupRecord Record(const ParameterInfo& p, LookupFate fate, LookupStatus status
 }
 
 // A lookup the run does not reach, with the program's own lookup function.
-LookupRecord LookUpAhead(ParameterFile& file, const ParameterInfo& p, ModelState& scratch) {
+LookupRecord LookUpAhead(ParameterFile& file, const ParameterInfo& p, ModelParameters& scratch) {
   LookupTrace trace;
   const LookupStatus status = LookupParameter(file, p, scratch, &trace);
   return Record(p, LookupFate::kNotReached, status, trace, scratch);
@@ -63,25 +48,19 @@ void IntakeTrace::OnLookup(const ParameterInfo& parameter, LookupStatus status,
 
 void IntakeTrace::Complete(ParameterFile& file) {
   // A key with a place in the intake that the observer never saw was not
-  // reached: the run ended before it. The lookups ahead go into a state that
-  // holds the parameters alone (not the layers of the run's state).
-  std::unique_ptr<ModelState> scratch;
+  // reached: the run ended before it.
+  ModelParameters scratch = state_;
   records_.clear();
   for (const ParameterInfo& p : Parameters()) {
-    const ModelState& now = scratch != nullptr ? *scratch : state_;
     if (const LookupRecord* seen = Seen(p)) {
       records_.push_back(*seen);
-    } else if (IsLookedUp(p, now)) {
-      if (scratch == nullptr) {
-        scratch = std::make_unique<ModelState>();
-        for (const ParameterInfo& q : Parameters()) CopyParameter(q, state_, *scratch);
-      }
-      records_.push_back(LookUpAhead(file, p, *scratch));
+    } else if (IsLookedUp(p, scratch)) {
+      records_.push_back(LookUpAhead(file, p, scratch));
     } else {
       LookupRecord record;
       record.parameter = &p;
       record.fate = LookupFate::kNotLookedUp;
-      TakeValue(p, now, record);
+      TakeValue(p, scratch, record);
       records_.push_back(record);
     }
   }

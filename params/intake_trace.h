@@ -33,15 +33,15 @@ struct LookupRecord {
 
 class IntakeTrace : public IntakeObserver {
  public:
-  explicit IntakeTrace(const ModelState& state) : state_(state) {}
+  explicit IntakeTrace(const ModelParameters& state) : state_(state) {}
 
   void OnLookup(const ParameterInfo& parameter, LookupStatus status,
                 const LookupTrace& trace) override;
 
   // Completes the list after the intake, in the order of the lookups: the keys
   // the switches leave out, and, when the run ended early, the keys after that
-  // point as they would be read (into a state of their own, so the run's state
-  // stays as it was).
+  // point as they would be read (on a copy, so the run's parameters stay as
+  // they were).
   void Complete(ParameterFile& file);
 
   const std::vector<LookupRecord>& records() const { return records_; }
@@ -51,7 +51,7 @@ class IntakeTrace : public IntakeObserver {
   const LookupRecord* Seen(const ParameterInfo& parameter) const;
 
  private:
-  const ModelState& state_;
+  const ModelParameters& state_;  // the run's parameters as the intake fills them  // the run's parameters as the intake fills them
   std::vector<LookupRecord> seen_;
   std::vector<LookupRecord> records_;
 };

@@ -5,7 +5,7 @@
 
 namespace quilar {
 
-bool AddIntakeWarnings(ParameterFile& file, const IntakeTrace& trace, const ModelState& state,
+bool AddIntakeWarnings(ParameterFile& file, const IntakeTrace& trace, const ModelParameters& state,
                        std::optional<double> root_start, WarningList& list) {
   AddValueWarnings(trace, root_start, list);
   return AddFormatWarnings(file, trace, state, list);

@@ -15,7 +15,7 @@ namespace quilar {
 // Adds them to `list`, from the completed `trace` of the intake of `file`, with
 // the switches of `state` and XLC(INC) of the initial state where the run
 // built one. False when the file cannot be read again.
-bool AddIntakeWarnings(ParameterFile& file, const IntakeTrace& trace, const ModelState& state,
+bool AddIntakeWarnings(ParameterFile& file, const IntakeTrace& trace, const ModelParameters& state,
                        std::optional<double> root_start, WarningList& list);
 
 }  // namespace quilar

@@ -1,6 +1,6 @@
 #pragma once
 // The parameter set of a run: which keys are read, in which order, of which
-// kind, under which conditions, into which member of the ModelState; and the
+// kind, under which conditions, into which member of the ModelParameters; and the
 // derivation of the buffer power B and the effective diffusion coefficient DE.
 //
 // The intake runs in three blocks at their places in the run: the result file's
@@ -27,14 +27,14 @@ using ParameterKind = ValueKind;
 struct ParameterInfo {
   const char* key;  // exactly as looked up (its length is the key's length)
   ParameterKind kind;
-  std::array<char, 12> ModelState::*text;
-  std::int32_t ModelState::*integer;
-  double ModelState::*real;
+  std::array<char, 12> ModelParameters::*text;
+  std::int32_t ModelParameters::*integer;
+  double ModelParameters::*real;
   const char* meaning;  // what the value is for, in a few words
   const char* unit;     // "" when the value has no unit
 };
 
-// All 29 parameters in the order of their lookups.
+// Every parameter, in the order of their lookups.
 std::span<const ParameterInfo> Parameters();
 
 // The parameter whose key is exactly `key` ("Kd", not "KD"); nullptr for none.
@@ -42,11 +42,11 @@ const ParameterInfo* FindParameter(std::string_view key);
 
 // Whether the parameter is looked up at all for the switches already read (B only
 // when SWE is 2, DE only when SWF is 0).
-bool IsLookedUp(const ParameterInfo& parameter, const ModelState& state);
+bool IsLookedUp(const ParameterInfo& parameter, const ModelParameters& parameters);
 
-// One lookup of the parameter into its member of `state`, by its kind.
-LookupStatus LookupParameter(ParameterFile& file, const ParameterInfo& parameter, ModelState& state,
-                             LookupTrace* trace = nullptr);
+// One lookup of the parameter into its member of `parameters`, by its kind.
+LookupStatus LookupParameter(ParameterFile& file, const ParameterInfo& parameter,
+                             ModelParameters& parameters, LookupTrace* trace = nullptr);
 
 // When the run reads it, in words: "always", "only when SWE is 2", "only when
 // SWF is 0".
@@ -79,28 +79,28 @@ struct IntakeResult {
 };
 
 // Block one: FILE, then INC and AGE (both set to 0 first).
-IntakeResult ReadNameAndLayerCount(ParameterFile& file, ModelState& state,
+IntakeResult ReadNameAndLayerCount(ParameterFile& file, ModelParameters& parameters,
                                    IntakeObserver* observer = nullptr);
 
 // Block two, first half: the six switches and the soil parameters up to Kd.
-IntakeResult ReadSoilParameters(ParameterFile& file, ModelState& state,
+IntakeResult ReadSoilParameters(ParameterFile& file, ModelParameters& parameters,
                                 IntakeObserver* observer = nullptr);
 
 // B and DE from the switches SWE and SWF, in the checked arithmetic: throws
 // ArithmeticFault at a fault.
-void DeriveSoilProperties(ModelState& state);
+void DeriveSoilProperties(ModelParameters& parameters);
 
 // The lines "B =" and "DE =".
-void PrintSoilProperties(const ModelState& state, Console& console);
+void PrintSoilProperties(const ModelParameters& parameters, Console& console);
 
 // Block two, second half: UP, R, LI, IMAX, KM, CMIN.
-IntakeResult ReadUptakeParameters(ParameterFile& file, ModelState& state,
+IntakeResult ReadUptakeParameters(ParameterFile& file, ModelParameters& parameters,
                                   IntakeObserver* observer = nullptr);
 
 // Block three: DELTA, FTD, PRDELH (then PRDEL), FINTIM (then FINSEC). PRDEL and
 // FINSEC are formed in the checked arithmetic: throws ArithmeticFault when one
 // overflows.
-IntakeResult ReadTimeControl(ParameterFile& file, ModelState& state,
+IntakeResult ReadTimeControl(ParameterFile& file, ModelParameters& parameters, Clock& clock,
                              IntakeObserver* observer = nullptr);
 
 }  // namespace quilar

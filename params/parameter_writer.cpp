@@ -39,7 +39,7 @@ const char* KindName(ParameterKind kind) {
 
 // A field as the lookup reads it: columns 1 to 9 are never looked at.
 std::string AsRecord(std::string_view field) {
-  std::string record(kSkippedColumns, ' ');
+  std::string record(static_cast<std::size_t>(kLastSkippedColumn), ' ');
   record += field;
   return record;
 }
@@ -377,12 +377,13 @@ std::string_view LeadingWord(std::string_view data) {
 // The record's data with `field` in the columns of a field of `width`; what
 // stands behind those columns stays in place.
 std::string WithField(std::string_view data, std::string_view field, std::size_t width) {
-  std::string written(data.substr(0, std::min(data.size(), kSkippedColumns)));
-  written.resize(kSkippedColumns, ' ');
+  std::string written(
+      data.substr(0, std::min(data.size(), static_cast<std::size_t>(kLastSkippedColumn))));
+  written.resize(static_cast<std::size_t>(kLastSkippedColumn), ' ');
   written += field;
-  if (data.size() > kSkippedColumns + width) {
-    written.resize(kSkippedColumns + width, ' ');
-    written += data.substr(kSkippedColumns + width);
+  if (data.size() > static_cast<std::size_t>(kLastSkippedColumn) + width) {
+    written.resize(static_cast<std::size_t>(kLastSkippedColumn) + width, ' ');
+    written += data.substr(static_cast<std::size_t>(kLastSkippedColumn) + width);
   }
   return written;
 }
@@ -577,7 +578,7 @@ void SetOne(std::string& bytes, const Setting& given, SettingFit fit, SettingOut
     appended += appended.back() == '\r' ? std::string_view("\n") : LineEnd(bytes);
   }
   std::string record = key;
-  record.resize(kSkippedColumns, ' ');
+  record.resize(static_cast<std::size_t>(kLastSkippedColumn), ' ');
   record += outcome.field.text;
   appended += record;
   appended += LineEnd(bytes);
@@ -828,7 +829,7 @@ ParameterFileEdit SetParameters(std::string_view bytes, const std::vector<Settin
   // Default-initialised, so that the read buffer's pages are not all touched.
   const std::unique_ptr<ParameterFile> written(new ParameterFile);
   OpenParameterBytes(*written, file);
-  ModelState state;
+  ModelParameters state;
   for (std::size_t i = 0; i < settings.size(); ++i) {
     LookupTrace trace;
     const bool found = LookupParameter(*written, *FindParameter(settings[i].key), state, &trace) ==

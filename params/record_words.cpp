@@ -6,7 +6,7 @@
 namespace quilar {
 
 std::string_view LeadingWord(std::string_view data) {
-  const std::string_view head = data.substr(0, kSkippedColumns);
+  const std::string_view head = data.substr(0, static_cast<std::size_t>(kLastSkippedColumn));
   return head.substr(0, head.find_first_of(" \t"));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The columns a print time records, in recording order, as data: 40 scalar
-// columns, 7 columns that each pick one element of a per-layer quantity, and
-// blocks of one column per layer, three of them chosen by the switch SWC. The
+// The columns a print time records, in recording order, as data: the scalar
+// columns, the columns that each pick one element of a per-layer quantity, and
+// blocks of one column per layer, all but the geometry chosen by the switch
+// SWC. The
 // recording of a print time, the result-file readers of the tools and the
 // names a table gets its columns by all read this one list.
 
@@ -15,11 +16,12 @@
 namespace quilar {
 
 struct ScalarColumn {
-  enum class Source { kMember, kStepCount, kPi };
+  enum class Source { kValue, kStepCount, kPi };
   const char* label;
   Source source;
-  double ModelState::*member;  // for kMember
-  const char* unit;            // "" for none
+  double (*value)(const ModelState& state);  // for kValue
+  double ModelParameters::*parameter;        // the parameter it records, if it is one
+  const char* unit;                          // "" for none
   const char* meaning;
 };
 
@@ -30,7 +32,7 @@ struct ElementColumn {
   const char* name;  // the quantity: the prefix without blanks and parenthesis
   bool at_zero;
   std::int32_t offset;
-  LayerArray ModelState::*array;
+  const LayerArray& (*array)(const ModelState& state);
   const char* unit;
   const char* meaning;
 };
@@ -40,7 +42,7 @@ struct ElementColumn {
 struct LayerQuantity {
   const char* prefix;
   const char* name;  // the quantity: the prefix without blanks and parenthesis
-  LayerArray ModelState::*array;
+  const LayerArray& (*array)(const ModelState& state);
   const char* unit;
   const char* meaning;
 };

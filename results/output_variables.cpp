@@ -10,8 +10,6 @@
 namespace quilar {
 namespace {
 
-using S = ModelState;
-
 // The smallest magnitude that rounds beyond the largest single-precision value.
 constexpr double kSingleOverflow = 0x1.ffffffp+127;
 
@@ -46,27 +44,28 @@ class Recorder {
   bool naming_;
 };
 
-void WriteConsoleLine(const S& s, Console& console) {
-  const Item items[] = {Item::Text("TIMED"),     Item::Double(s.TIMED), Item::Text("ICOUNT "),
-                        Item::Integer(s.ICOUNT), Item::Double(s.DELT),  Item::Double(s.TOTALL),
-                        Item::Double(s.TOTSL),   Item::Double(s.TOTRT), Item::Double(s.RATIOA),
-                        Item::Double(s.RATIOB)};
+void WriteConsoleLine(const ModelState& s, Console& console) {
+  const Item items[] = {Item::Text("TIMED"),           Item::Double(s.clock.TIMED),
+                        Item::Text("ICOUNT "),         Item::Integer(s.clock.ICOUNT),
+                        Item::Double(s.clock.DELT),    Item::Double(s.totals.TOTALL),
+                        Item::Double(s.totals.TOTSL),  Item::Double(s.totals.TOTRT),
+                        Item::Double(s.totals.RATIOA), Item::Double(s.totals.RATIOB)};
   FreeFormWrite(console, items);
 }
 
 // The column list in its order (results/column_list.h).
 template <typename Real>
-void Record(const S& s, ResultTable& table) {
+void Record(const ModelState& s, ResultTable& table) {
   BeginPrintTime(table);
   Recorder<Real> r(table);
-  const std::int32_t inc = s.INC;
+  const std::int32_t inc = s.parameters.INC;
   for (const ScalarColumn& c : ScalarColumns()) {
     switch (c.source) {
-      case ScalarColumn::Source::kMember:
-        r.Value(c.label, s.*c.member);
+      case ScalarColumn::Source::kValue:
+        r.Value(c.label, c.value(s));
         break;
       case ScalarColumn::Source::kStepCount:
-        r.Single(c.label, static_cast<float>(s.ICOUNT));
+        r.Single(c.label, static_cast<float>(s.clock.ICOUNT));
         break;
       case ScalarColumn::Source::kPi:
         r.Value(c.label, kPi);
@@ -75,12 +74,12 @@ void Record(const S& s, ResultTable& table) {
   }
   for (const ElementColumn& c : ElementColumns()) {
     const std::int32_t index = c.at_zero ? 0 : inc + c.offset;
-    r.Indexed(c.prefix, c.name, index, (s.*c.array)[static_cast<std::size_t>(index)]);
+    r.Indexed(c.prefix, c.name, index, c.array(s)[static_cast<std::size_t>(index)]);
   }
   for (const LayerBlock& block : LayerBlocks()) {
-    if (!BlockRecorded(block, s.SWC)) continue;
+    if (!BlockRecorded(block, s.parameters.SWC)) continue;
     for (const LayerQuantity& q : block.quantities) {
-      const LayerArray& values = s.*q.array;
+      const LayerArray& values = q.array(s);
       for (std::int32_t i = 1; i <= inc; ++i)
         r.Indexed(q.prefix, q.name, i, values[static_cast<std::size_t>(i)]);
     }
@@ -109,9 +108,13 @@ std::int64_t ColumnsPerPrintTime(std::int32_t inc, std::int32_t swc) {
          per_layer * inc;
 }
 
-void RecordPrintTime(const S& s, ResultTable& table, Console& console, Kernels kernels) {
+void RecordPrintTime(const ModelState& s, ResultTable& table, Console& console) {
   WriteConsoleLine(s, console);
-  if (kernels == Kernels::kChecked) return Record<Checked>(s, table);
+  Record<Checked>(s, table);
+}
+
+void RecordPrintTimeFast(const ModelState& s, ResultTable& table, Console& console) {
+  WriteConsoleLine(s, console);
   Record<double>(s, table);
 }
 

@@ -13,9 +13,10 @@ namespace quilar {
 
 // Writes the print-time console line and records one row of the table. A value
 // too large for single precision is an overflow: the checked arithmetic throws
-// ArithmeticFault at it, the fast one raises the overflow flag.
-void RecordPrintTime(const ModelState& state, ResultTable& table, Console& console,
-                     Kernels kernels);
+// ArithmeticFault at it, the fast one (RecordPrintTimeFast) raises the overflow
+// flag.
+void RecordPrintTime(const ModelState& state, ResultTable& table, Console& console);
+void RecordPrintTimeFast(const ModelState& state, ResultTable& table, Console& console);
 
 // The number of columns a print time records for INC layers and switch SWC.
 std::int64_t ColumnsPerPrintTime(std::int32_t inc, std::int32_t swc);

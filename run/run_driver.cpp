@@ -61,7 +61,7 @@ void WriteLine(Console& console, std::string_view text) {
 RunEnd ErrorStop(Run& run, std::string_view message) {
   WriteLine(run.console, message);
   WritePendingLineEnd(run.console);
-  WriteConsoleText(run.console, kStopLineText);
+  WriteConsoleText(run.console, kStopTexts.stop_line);
   RunEnd end;
   end.outcome = Outcome::kErrorStop;
   end.message = message;
@@ -73,7 +73,7 @@ RunEnd Failure(Run& run, std::string message) {
   RunEnd end;
   end.outcome = Outcome::kRunFailure;
   end.message = std::move(message);
-  end.pass = run.state.ICOUNT;
+  end.pass = run.state.clock.ICOUNT;
   end.phase = run.phase;
   return end;
 }
@@ -84,7 +84,7 @@ RunEnd Fault(const Run& run, const ArithmeticFault& fault) {
   end.fault = fault.kind;
   end.message = FaultReport(fault.kind);
   end.phase = run.phase;
-  end.pass = run.phase >= Phase::kUpdate && run.phase <= Phase::kClock ? run.state.ICOUNT : 0;
+  end.pass = run.phase >= Phase::kUpdate && run.phase <= Phase::kClock ? run.state.clock.ICOUNT : 0;
   end.quantity = fault.quantity;
   end.index = fault.index;
   return end;
@@ -95,7 +95,7 @@ RunEnd Fault(const Run& run, const ArithmeticFault& fault) {
 std::optional<RunEnd> IntakeEnd(Run& run, const IntakeResult& result) {
   if (result.ok()) return std::nullopt;
   if (result.status == LookupStatus::kMalformed) {
-    RunEnd end = ErrorStop(run, kMalformedText);
+    RunEnd end = ErrorStop(run, kStopTexts.malformed);
     end.parameter = result.parameter;
     end.line = result.line;
     end.record = result.record;
@@ -111,8 +111,8 @@ std::optional<RunEnd> IntakeEnd(Run& run, const IntakeResult& result) {
 
 void PrintProgress(Run& run) {
   const ModelState& s = run.state;
-  const Item items[] = {Item::Text(" TIMED ="), Item::Double(s.TIMED), Item::Text(", ICOUNT ="),
-                        Item::Integer(s.ICOUNT)};
+  const Item items[] = {Item::Text(" TIMED ="), Item::Double(s.clock.TIMED),
+                        Item::Text(", ICOUNT ="), Item::Integer(s.clock.ICOUNT)};
   FormattedWrite(run.console, kProgressFormat, items);
 }
 
@@ -120,53 +120,60 @@ void PrintProgress(Run& run) {
 // counter.
 void BeginPass(Run& run) {
   ModelState& s = run.state;
-  if (s.ICOUNT % 1000 == 0) PrintProgress(run);
-  if (s.ICOUNT == std::numeric_limits<std::int32_t>::max()) {
+  if (s.clock.ICOUNT % 1000 == 0) PrintProgress(run);
+  if (s.clock.ICOUNT == std::numeric_limits<std::int32_t>::max()) {
     throw RunFailure{std::string(kStepCounterText)};
   }
-  s.ICOUNT += 1;
+  s.clock.ICOUNT += 1;
 }
 
 void NotePoolReport(Run& run, const PoolReport& report) {
   if (report.lines == 0) return;
   PoolReports& reports = run.pool_reports;
   if (reports.lines == 0) {
-    reports.first_pass = run.state.ICOUNT;
-    reports.first_timed = run.state.TIMED;
+    reports.first_pass = run.state.clock.ICOUNT;
+    reports.first_timed = run.state.clock.TIMED;
     reports.first_pool = report.first_pool;
     reports.first_layer = report.first_layer;
   }
   reports.lines += report.lines;
 }
 
-void RecordIfDue(Run& run, Kernels kernels) {
-  if (run.state.output_due != 1) return;
+// The record of a print time, in the checked arithmetic or, `fast`, in the fast
+// one.
+void RecordIfDue(Run& run, bool fast) {
+  if (run.state.clock.output_due != 1) return;
   run.phase = Phase::kPrintTimeRecord;
   if (!run.keep_rows && run.table.row > 2) run.table.row = 2;
-  RecordPrintTime(run.state, run.table, run.console, kernels);
+  if (fast) {
+    RecordPrintTimeFast(run.state, run.table, run.console);
+  } else {
+    RecordPrintTime(run.state, run.table, run.console);
+  }
 }
 
 // One pass of the step loop, in its fixed order: progress line, update, totals,
 // checks, rates, print-time decision and record, step choice, clock. This is
 // the program's order of operations, which the checked arithmetic follows.
-void StepPass(Run& run, Kernels kernels) {
+// The checks are comparisons only, in the run's vectors.
+void StepPass(Run& run, VectorWidth width) {
   ModelState& s = run.state;
+  const ModelParameters& p = s.parameters;
   BeginPass(run);
   run.phase = Phase::kUpdate;
-  UpdateState(s, kernels);
+  UpdateState(p, s.grid, s.rates, s.clock, s.amounts, s.pools);
   run.phase = Phase::kTotals;
-  ComputeTotals(s, kernels);
-  NotePoolReport(
-      run, CheckPools(s, run.console, kernels == Kernels::kChecked ? FastestKernels() : kernels));
+  ComputeTotals(p, s.pools, s.amounts, s.totals);
+  NotePoolReport(run, CheckPools(p, s.pools, s.clock, run.console, width));
   run.phase = Phase::kRates;
-  ComputeRates(s, kernels);
+  ComputeRates(p, s.grid, s.pools, s.rates);
   run.phase = Phase::kPrintTimeDecision;
-  DecidePrintTime(s, kernels);
-  RecordIfDue(run, kernels);
+  DecidePrintTime(s.clock);
+  RecordIfDue(run, false);
   run.phase = Phase::kStepChoice;
-  ChooseTimeStep(s, kernels);
+  ChooseTimeStep(p, s.pools, s.rates, s.step_choice, s.clock);
   run.phase = Phase::kClock;
-  AdvanceClock(s, kernels);
+  AdvanceClock(s.clock);
 }
 
 // The same pass in the fast arithmetic, with the same values and console
@@ -175,41 +182,44 @@ void StepPass(Run& run, Kernels kernels) {
 // not the last pass, no observer) leaves out what nobody reads
 // (model/pass_plan.h); the scan of the pools in the update stands for the
 // checks' own.
-void FastStepPass(Run& run, Kernels kernels, const PassLimits& limits, bool every_pass_seen) {
+void FastStepPass(Run& run, VectorWidth width, const PassLimits& limits, bool every_pass_seen) {
   ModelState& s = run.state;
+  const ModelParameters& p = s.parameters;
   BeginPass(run);
-  DecidePrintTime(s, kernels);
-  const bool seen = every_pass_seen || s.output_due == 1 || !(s.TIME < s.FINSEC);
+  DecidePrintTimeFast(s.clock);
+  const bool seen = every_pass_seen || s.clock.output_due == 1 || !(s.clock.TIME < s.clock.FINSEC);
   run.phase = Phase::kUpdate;
-  const PoolScan scan = UpdateStateFast(s, kernels, seen, limits.pool_limit);
+  const PoolScan scan = UpdateStateFast(p, s.grid, s.rates, s.clock, s.amounts, s.pools, width,
+                                        seen, limits.pool_limit);
   run.phase = Phase::kTotals;
-  ComputeTotalsFast(s, seen || scan.beyond_limit != 0);
+  ComputeTotalsFast(p, s.pools, s.amounts, s.totals, seen || scan.beyond_limit != 0);
   if (scan.below_zero != 0 || limits.constant_pools_below_zero) {
-    NotePoolReport(run, ReportPoolsBelowZero(s, run.console));
+    NotePoolReport(run, ReportPoolsBelowZero(p, s.pools, s.clock, run.console));
   }
   run.phase = Phase::kRates;
-  const FirstStepTest first = ComputeRatesAndSums(s, kernels, seen);
+  const FirstStepTest first =
+      ComputeRatesAndSums(p, s.grid, s.pools, s.rates, s.step_choice, width, seen);
   run.phase = Phase::kPrintTimeDecision;
-  RecordIfDue(run, kernels);
+  RecordIfDue(run, true);
   run.phase = Phase::kStepChoice;
-  ChooseTimeStepAfterSums(s, kernels, first);
+  ChooseTimeStepAfterSums(p, s.pools, s.step_choice, s.clock, width, first);
   run.phase = Phase::kClock;
-  AdvanceClock(s, kernels);
+  AdvanceClockFast(s.clock);
 }
 
 // The state before the first pass, kept for a pass done again, without the
 // rungs of its step ladder, which the loop never changes.
 ModelState StartOf(ModelState& state) {
-  std::vector<double> rungs = std::move(state.ladder.rungs);
+  std::vector<double> rungs = std::move(state.step_choice.ladder.rungs);
   ModelState start = state;
-  state.ladder.rungs = std::move(rungs);
+  state.step_choice.ladder.rungs = std::move(rungs);
   return start;
 }
 
 void BackToStart(ModelState& state, const ModelState& start) {
-  std::vector<double> rungs = std::move(state.ladder.rungs);
+  std::vector<double> rungs = std::move(state.step_choice.ladder.rungs);
   state = start;
-  state.ladder.rungs = std::move(rungs);
+  state.step_choice.ladder.rungs = std::move(rungs);
 }
 
 // The step loop, pass after pass, in the fast arithmetic where the machine has
@@ -225,10 +235,10 @@ class Loop {
   Loop(Run& run, const LoopSettings& settings)
       : run_(run),
         settings_(settings),
-        kernels_(kHasFaultFlags ? settings.kernels : Kernels::kChecked),
-        fast_(kernels_ != Kernels::kChecked),
+        width_(UsedVectorWidth(settings.vectors)),
+        fast_(kHasFaultFlags && settings.arithmetic != Arithmetic::kChecked),
         start_(fast_ ? StartOf(run.state) : ModelState{}),
-        limits_(LimitsOfPasses(run.state)),
+        limits_(LimitsOfPasses(run.state.parameters, run.state.grid, run.state.pools)),
         start_line_end_(run.console.line_end_pending),
         start_reports_(run.pool_reports),
         last_progress_(std::chrono::steady_clock::now()) {}
@@ -245,7 +255,7 @@ class Loop {
         return Cancelled();
       }
       if (settings_.progress) Progress();
-    } while (s.finish == 0);
+    } while (s.clock.finish == 0);
     return std::nullopt;
   }
 
@@ -259,12 +269,14 @@ class Loop {
     } catch (const RunFailure& failure) {
       if (!(fast_ && FaultFlagsRaised())) return Failure(run_, failure.message);
     }
-    if (fast_ && FaultFlagsRaised()) return Again();
+    if (fast_ && FaultFlagsRaised()) return RedoPassChecked();
     return std::nullopt;
   }
 
-  std::optional<RunEnd> Again() {
-    const std::int32_t noticed = run_.state.ICOUNT;
+  // The run from the start of the loop up to the pass after which a flag was
+  // raised, that pass in the checked arithmetic.
+  std::optional<RunEnd> RedoPassChecked() {
+    const std::int32_t noticed = run_.state.clock.ICOUNT;
     UndoConsole(run_.console);
     BackToStart(run_.state, start_);
     run_.table = ResultTable{};
@@ -273,7 +285,7 @@ class Loop {
     run_.console.muted = true;
     ClearFaultFlags();
     // The passes before did not fault the first time; they do not now.
-    while (run_.state.ICOUNT + 1 < noticed) {
+    while (run_.state.clock.ICOUNT + 1 < noticed) {
       OnePass();
       if (settings_.cancel != nullptr && settings_.cancel->load(std::memory_order_relaxed)) {
         run_.console.muted = false;
@@ -282,7 +294,7 @@ class Loop {
     }
     run_.console.muted = false;
     try {
-      StepPass(run_, Kernels::kChecked);
+      StepPass(run_, width_);
     } catch (const ArithmeticFault& fault) {
       return Fault(run_, fault);
     } catch (const RunFailure& failure) {
@@ -294,9 +306,9 @@ class Loop {
 
   void OnePass() {
     if (fast_) {
-      FastStepPass(run_, kernels_, limits_, settings_.observer != nullptr);
+      FastStepPass(run_, width_, limits_, settings_.observer != nullptr);
     } else {
-      StepPass(run_, kernels_);
+      StepPass(run_, width_);
     }
   }
 
@@ -304,7 +316,7 @@ class Loop {
     RunEnd end;
     end.outcome = Outcome::kCancelled;
     end.message = "the run was cancelled";
-    end.pass = run_.state.ICOUNT;
+    end.pass = run_.state.clock.ICOUNT;
     end.phase = run_.phase;
     return end;
   }
@@ -318,14 +330,14 @@ class Loop {
       return;
     }
     last_progress_ = now;
-    settings_.progress({run_.state.ICOUNT, run_.state.TIME, run_.state.FINSEC});
+    settings_.progress({run_.state.clock.ICOUNT, run_.state.clock.TIME, run_.state.clock.FINSEC});
   }
 
   Run& run_;
   const LoopSettings& settings_;
-  const Kernels kernels_;
-  const bool fast_;
-  const ModelState start_;  // the state before the first pass, for a pass done again
+  const VectorWidth width_;  // of the fast arithmetic and the checks
+  const bool fast_;          // the fast arithmetic, the checked one where a pass faults
+  const ModelState start_;   // the state before the first pass, for a pass done again
   const PassLimits limits_;
   const bool start_line_end_;
   const PoolReports start_reports_;
@@ -381,13 +393,14 @@ std::optional<RunEnd> StartUp(Run& run, const char* path, const std::string_view
     OpenParameterBytes(run.parameters, *bytes);
   } else if (int error = 0;
              OpenParameterFile(run.parameters, path, &error) != OpenStatus::kOpened) {
-    RunEnd end = ErrorStop(run, kCannotOpenText);
+    RunEnd end = ErrorStop(run, kStopTexts.cannot_open);
     end.error = error;
     return end;
   }
-  if (auto end = IntakeEnd(run, ReadNameAndLayerCount(run.parameters, s, intake))) return end;
+  if (auto end = IntakeEnd(run, ReadNameAndLayerCount(run.parameters, s.parameters, intake)))
+    return end;
   if (check_name) {
-    std::string name = ResultFileName(s.FILE);
+    std::string name = ResultFileName(s.parameters.FILE);
     if (name.empty() && argument) name = TrimBlanks(*argument);
     if (!name.empty()) {
       if (std::optional<std::string> message = check_name(name)) {
@@ -397,46 +410,52 @@ std::optional<RunEnd> StartUp(Run& run, const char* path, const std::string_view
   }
 
   for (const char* line : kBanner) WriteLine(run.console, line);
-  const Item name_line[] = {Item::Text("THE NAME OF THE OUTPUT FILE IS: "),
-                            Item::Text(std::string_view(s.FILE.data(), s.FILE.size()))};
+  const Item name_line[] = {
+      Item::Text("THE NAME OF THE OUTPUT FILE IS: "),
+      Item::Text(std::string_view(s.parameters.FILE.data(), s.parameters.FILE.size()))};
   FreeFormWrite(run.console, name_line);
 
   try {
-    if (auto end = IntakeEnd(run, ReadSoilParameters(run.parameters, s, intake))) return end;
+    if (auto end = IntakeEnd(run, ReadSoilParameters(run.parameters, s.parameters, intake)))
+      return end;
     run.phase = Phase::kDerivation;
-    DeriveSoilProperties(s);
-    PrintSoilProperties(s, run.console);
+    DeriveSoilProperties(s.parameters);
+    PrintSoilProperties(s.parameters, run.console);
     run.phase = Phase::kUptakeIntake;
-    if (auto end = IntakeEnd(run, ReadUptakeParameters(run.parameters, s, intake))) return end;
+    if (auto end = IntakeEnd(run, ReadUptakeParameters(run.parameters, s.parameters, intake)))
+      return end;
 
-    if (s.INC < kMinLayers || s.INC > kMaxLayers) return ErrorStop(run, kLayersOutOfRangeText);
+    if (s.parameters.INC < kFewestLayers || s.parameters.INC > kMostLayers) {
+      return ErrorStop(run, kStopTexts.layers_out_of_range);
+    }
     AllocateLayers(s);
     run.phase = Phase::kGrid;
-    BuildGrid(s);
+    BuildGrid(s.parameters, s.grid);
     run.phase = Phase::kInitialState;
-    SetInitialState(s);
+    SetInitialState(s.parameters, s.grid, s.profile, s.pools, s.rates, s.amounts, s.totals);
 
-    s.ICOUNT = 0;
-    const Item count_line[] = {Item::Text("ICOUNT ="), Item::Integer(s.ICOUNT)};
+    s.clock.ICOUNT = 0;
+    const Item count_line[] = {Item::Text("ICOUNT ="), Item::Integer(s.clock.ICOUNT)};
     FreeFormWrite(run.console, count_line);
-    s.TIME = 0.0;
-    s.TIMEH = 0.0;
-    s.TIMED = 0.0;
-    const Item time_line[] = {Item::Text("PL0: time (s) ="), Item::Double(s.TIME)};
+    s.clock.TIME = 0.0;
+    s.clock.TIMEH = 0.0;
+    s.clock.TIMED = 0.0;
+    const Item time_line[] = {Item::Text("PL0: time (s) ="), Item::Double(s.clock.TIME)};
     FreeFormWrite(run.console, time_line);
-    s.DELT = 0.0;
-    const Item step_line[] = {Item::Text("delt (s) ="), Item::Double(s.DELT)};
+    s.clock.DELT = 0.0;
+    const Item step_line[] = {Item::Text("delt (s) ="), Item::Double(s.clock.DELT)};
     FreeFormWrite(run.console, step_line);
     run.phase = Phase::kTimeControl;
-    if (auto end = IntakeEnd(run, ReadTimeControl(run.parameters, s, intake))) return end;
+    if (auto end = IntakeEnd(run, ReadTimeControl(run.parameters, s.parameters, s.clock, intake)))
+      return end;
   } catch (const ArithmeticFault& fault) {
     return Fault(run, fault);
   }
 
-  BuildStepLadder(s.ladder, s.DELTA);
-  s.output_due = 1;
-  s.finish = 0;
-  s.first_pass = 1;
+  BuildStepLadder(s.step_choice.ladder, s.parameters.DELTA);
+  s.clock.output_due = 1;
+  s.clock.finish = 0;
+  s.clock.first_pass = 1;
   return std::nullopt;
 }
 
@@ -447,7 +466,7 @@ std::optional<RunEnd> StepLoop(Run& run, const LoopSettings& settings) {
 std::optional<RunEnd> NameResultFile(Run& run, const std::optional<std::string>& argument,
                                      const AnswerReader& read_answer) {
   run.phase = Phase::kResultName;
-  run.result_name = ResultFileName(run.state.FILE);
+  run.result_name = ResultFileName(run.state.parameters.FILE);
   if (ObtainResultFileName(run.result_name, argument, run.console, read_answer) !=
       NameStatus::kNamed) {
     return Failure(run, std::string(kNameMissingText));

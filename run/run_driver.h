@@ -18,21 +18,17 @@
 #include "model/model_state.h"
 #include "params/parameter_file.h"
 #include "params/parameter_set.h"
+#include "quilar/arithmetic.h"
 #include "quilar/outcome.h"
+#include "quilar/tables.h"
 #include "results/result_file.h"
 #include "results/result_table.h"
 #include "textio/console.h"
 
 namespace quilar {
 
-// The error stop's messages and the words of the other ends, as the program
-// writes them.
-inline constexpr std::string_view kCannotOpenText = "CAN NOT OPEN INPUT FILE - or does not exist";
-inline constexpr std::string_view kMalformedText =
-    "FORMAT OF INPUT FILE NOT OK - or does not exist";
-inline constexpr std::string_view kLayersOutOfRangeText =
-    "INC OUT OF RANGE - 1 TO 10000 LAYERS ALLOWED";
-inline constexpr std::string_view kStopLineText = "Stop - Program terminated.\r\n";
+// The words of the ends that are not an error stop (whose texts are kStopTexts,
+// quilar/tables.h), as the program writes them.
 inline constexpr std::string_view kStepCounterText =
     "the step counter ICOUNT would pass 2147483647; the run needs fewer steps";
 inline constexpr std::string_view kNameMissingText =
@@ -96,9 +92,10 @@ struct LoopProgress {
 };
 
 struct LoopSettings {
-  // The fast arithmetic's variant, or kChecked for the checked arithmetic in
-  // every pass (always so where the machine has no exception flags).
-  Kernels kernels = FastestKernels();
+  // kChecked for the checked arithmetic in every pass (always so where the
+  // machine has no exception flags); the width of the fast arithmetic's vectors.
+  Arithmetic arithmetic = Arithmetic::kAutomatic;
+  VectorWidth vectors = VectorWidth::kAutomatic;
   PassObserver* observer = nullptr;
   const std::atomic<bool>* cancel = nullptr;  // honoured after every pass
   std::function<void(const LoopProgress&)> progress;
@@ -133,9 +130,10 @@ struct Run {
 // the run at once.
 using NameCheck = std::function<std::optional<std::string>(const std::string& name)>;
 
-// Steps 1 to 13 of the run, from the parameter file at `path` (or, when
-// `bytes` is given, from those bytes, named `path`): the intake with the
-// banner, the derivation, the grid, the initial state and the time control.
+// The start-up of the run, from the parameter file at `path` (or, when `bytes`
+// is given, from those bytes, named `path`): the intake with the banner, the
+// derivation, the grid, the initial state, the start-up lines and the time
+// control, then the step ladder and the loop's flags.
 // When `check_name` is given, the result file's name (FILE, else `argument`)
 // is checked right after FILE is read, before the banner. The console's sink
 // must be set. Must run in the run's floating-point environment
@@ -145,11 +143,11 @@ std::optional<RunEnd> StartUp(Run& run, const char* path, const std::string_view
                               const std::optional<std::string>& argument = std::nullopt,
                               const NameCheck& check_name = nullptr);
 
-// Step 14, the step loop, after StartUp.
+// The step loop, after StartUp.
 std::optional<RunEnd> StepLoop(Run& run, const LoopSettings& settings);
 
-// Step 15 up to the write: the result file's name from FILE, else the
-// command-line argument, else the prompt's answers.
+// After the step loop, the result file's name: FILE, else the command-line
+// argument, else the prompt's answers. The caller writes the file.
 std::optional<RunEnd> NameResultFile(Run& run, const std::optional<std::string>& argument,
                                      const AnswerReader& read_answer);
 

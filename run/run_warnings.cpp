@@ -26,9 +26,9 @@ std::vector<Warning> ParameterFileWarnings(Run& run, IntakeTrace& trace,
   trace.Complete(run.parameters);
   // The initial state is there once the run has reached its time control.
   std::optional<double> root_start;
-  if (!end || end->phase == Phase::kTimeControl) root_start = run.state.XLC[run.state.INC];
+  if (!end || end->phase == Phase::kTimeControl) root_start = run.state.pools.XLC[run.state.parameters.INC];
   WarningList list;
-  AddIntakeWarnings(run.parameters, trace, run.state, root_start, list);
+  AddIntakeWarnings(run.parameters, trace, run.state.parameters, root_start, list);
   more = list.more();
   return list.TakeSorted();
 }
@@ -60,7 +60,7 @@ RunEnd StrictFailure(const Run& run) {
   RunEnd end;
   end.outcome = Outcome::kRunFailure;
   end.message = "pools went below zero, and a strict run writes no result file";
-  end.pass = run.state.ICOUNT;
+  end.pass = run.state.clock.ICOUNT;
   end.phase = Phase::kUpdate;
   return end;
 }

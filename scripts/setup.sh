@@ -9,8 +9,9 @@
 #   scripts/setup.sh bench  the benchmarks (Google Benchmark)
 #   scripts/setup.sh web    build the page and test it in a browser (web/)
 #   scripts/setup.sh python the Python module quilar, its tests and its example (pybind11,
-#                           numpy, pandas, pytest, tqdm, matplotlib), and pip's offline
-#                           install of it into a venv (venv, pip, setuptools, wheel)
+#                           numpy, pandas, pytest, tqdm, matplotlib), its analyses and their
+#                           commands quilar-sensitivity and quilar-fit (scipy), and pip's
+#                           offline install of it into a venv (venv, pip, setuptools, wheel)
 #   scripts/setup.sh r      the R package quilar, its tests and its check (R, Rcpp, testthat,
 #                           codetools)
 #   scripts/setup.sh cluster runs spread over processes and machines, and their
@@ -41,14 +42,17 @@ web=(emscripten libfast-float-dev libdragonbox-dev nodejs chromium)
 test+=("${web[@]}")
 # The Python module is built for Debian's python3 by pybind11; its package uses
 # numpy and pandas, its progress bar tqdm, its tests pytest, its example
-# matplotlib; pip builds and installs it into a venv offline with Debian's
+# matplotlib; its sensitivity study takes the scrambled Sobol sequence and its
+# fit the trust-region least squares from scipy (quilar-sensitivity writes its
+# samples.nc with xarray where the netcdf purpose has installed it); pip builds
+# and installs it into a venv offline with Debian's
 # setuptools and wheel (pip install --no-build-isolation ./python). The R package is
 # built by R CMD INSTALL with Rcpp and tested with testthat; R CMD check looks
 # at its R code for possible problems with codetools. These come without the
 # packages Debian recommends beside them (for R some six hundred).
 python_lean=(python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pandas
-             python3-pytest python3-tqdm python3-matplotlib python3-venv python3-pip
-             python3-setuptools python3-wheel)
+             python3-pytest python3-tqdm python3-matplotlib python3-scipy python3-venv
+             python3-pip python3-setuptools python3-wheel)
 r_lean=(r-base-core r-cran-rcpp r-cran-testthat r-cran-codetools)
 # SLURM's daemons and commands (slurm-wlm: slurmctld, slurmd and the client
 # commands) with MUNGE, which authenticates them; GNU parallel; dask's

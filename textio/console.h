@@ -5,7 +5,7 @@
 //
 // The bytes collect in the run's own buffer and reach the sink in large pieces.
 // What the run writes after the last commit is tentative: a pass of the step
-// loop whose arithmetic must be done again (see run/step_loop.h) takes its
+// loop whose arithmetic must be done again (run/run_driver.cpp) takes its
 // output back, and a console that is muted writes nothing while keeping track
 // of its line ends, so that the pass done again writes exactly the same bytes.
 

@@ -27,8 +27,8 @@ struct ValueText {
 // data's end gives nothing.
 std::string_view HeldFieldColumns(std::string_view record, std::size_t width) {
   const std::string_view data = RecordData(record);
-  if (data.size() <= kSkippedColumns) return {};
-  return data.substr(kSkippedColumns, width);
+  if (data.size() <= static_cast<std::size_t>(kLastSkippedColumn)) return {};
+  return data.substr(static_cast<std::size_t>(kLastSkippedColumn), width);
 }
 
 // Collects a numeric field into its value text: blanks and tabs are dropped, a

@@ -19,10 +19,10 @@ std::string_view RecordData(std::string_view record);
 // The first n characters of the record data, blanks where it is shorter.
 void ReadKeyBuffer(std::string_view data, std::size_t n, char* buffer);
 
-// The fixed columns of the parameter file: columns 1 to 9 are never read for a
-// value; a value field begins in column 10 and is 12 characters wide for a
-// text, 9 for an integer and 7 for a real.
-inline constexpr std::size_t kSkippedColumns = 9;
+// The fixed columns of the parameter file: columns 1 to kLastSkippedColumn
+// (quilar/fields.h) are never read for a value; a value field begins in the
+// column after and is 12 characters wide for a text, 9 for an integer and 7 for
+// a real.
 inline constexpr std::size_t kTextWidth = 12;
 inline constexpr std::size_t kIntegerWidth = 9;
 inline constexpr std::size_t kRealWidth = 7;

@@ -35,17 +35,17 @@ CheckSummary Summary(const std::string& name, const check::Check& c, const Check
   out.words = c.words;
   out.where = c.where;
   out.derived = c.derived;
-  out.B = c.state.B;
-  out.DE = c.state.DE;
-  out.INC = c.state.INC;
-  out.SWC = c.state.SWC;
+  out.B = c.state.parameters.B;
+  out.DE = c.state.parameters.DE;
+  out.INC = c.state.parameters.INC;
+  out.SWC = c.state.parameters.SWC;
   for (const LookupRecord& r : c.trace.records()) out.parameters.push_back(Parameter(r));
   out.warnings = c.warnings;
   out.more_warnings = c.more_warnings;
   out.run_warnings = c.run_warnings;
   out.more_run_warnings = c.more_run_warnings;
   out.pool_reports = c.looped ? c.loop.pool_reports : 0;
-  out.conventions = check::ConventionLines(c.state, c.derived);
+  out.conventions = check::ConventionLines(c.state.parameters, c.derived);
   if (options.report) out.report = check::ReportText(name, c);
   return out;
 }

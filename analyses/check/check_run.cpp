@@ -28,13 +28,14 @@ std::string StartUpWhere(const RunEnd& end) {
     if (end.line > 0) where += ", line " + std::to_string(end.line);
     return where;
   }
-  if (end.message == kCannotOpenText) {
+  if (end.message == kStopTexts.cannot_open) {
     return "when the parameter file is opened, before anything is printed";
   }
   return "after the intake, before the grid";
 }
 
-void TakeEnd(const RunEnd& end, const std::string& where, Check& c) {
+// The check's outcome and words for a run that would end early.
+void SetOutcomeFromEnd(const RunEnd& end, const std::string& where, Check& c) {
   c.outcome = end.outcome == quilar::Outcome::kErrorStop ? Outcome::kStops : Outcome::kFails;
   c.words = end.outcome == quilar::Outcome::kErrorStop ? end.message : "quilar: " + end.message;
   c.where = where;
@@ -48,9 +49,9 @@ void CheckSource(const char* path, const std::string_view* bytes, Follow follow,
   c.opened = run.parameters.open;
   // The initial state is there once the run has reached its time control.
   std::optional<double> root_start;
-  if (!start || start->phase == Phase::kTimeControl) root_start = run.state.XLC[run.state.INC];
+  if (!start || start->phase == Phase::kTimeControl) root_start = run.state.pools.XLC[run.state.parameters.INC];
   if (start) {
-    TakeEnd(*start, StartUpWhere(*start), c);
+    SetOutcomeFromEnd(*start, StartUpWhere(*start), c);
     c.derived = start->phase > Phase::kDerivation;
     c.grid_built = start->phase > Phase::kGrid;
   } else {
@@ -62,9 +63,9 @@ void CheckSource(const char* path, const std::string_view* bytes, Follow follow,
     c.loop = FollowStepLoop(run, c.max_layer_passes);
     if (c.loop.end == LoopForecast::End::kFault || c.loop.end == LoopForecast::End::kRunFailure) {
       const RunEnd& end = c.loop.run_end;
-      TakeEnd(end,
-              std::string("in ") + PhaseText(end.phase) + " of pass " + std::to_string(end.pass),
-              c);
+      SetOutcomeFromEnd(
+          end, std::string("in ") + PhaseText(end.phase) + " of pass " + std::to_string(end.pass),
+          c);
     } else if (c.loop.counter_would_overflow) {
       // The checker's own estimate of the rest of the run decides its outcome.
       c.outcome = Outcome::kFails;
@@ -75,7 +76,7 @@ void CheckSource(const char* path, const std::string_view* bytes, Follow follow,
   if (c.opened) {
     c.trace.Complete(run.parameters);
     CheckWarnings warnings;
-    CollectWarnings(run.parameters, c.trace, c.state, root_start, warnings);
+    CollectWarnings(run.parameters, c.trace, c.state.parameters, root_start, warnings);
     c.warnings = std::move(warnings.all);
     c.more_warnings = warnings.more;
     c.run_warnings = std::move(warnings.run);

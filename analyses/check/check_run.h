@@ -20,7 +20,7 @@ namespace quilar::check {
 using Outcome = CheckOutcome;
 
 struct Check {
-  Check() : state(run.state), trace(run.state) {}
+  Check() : state(run.state), trace(run.state.parameters) {}
   Check(const Check&) = delete;
   Check& operator=(const Check&) = delete;
 

@@ -15,7 +15,7 @@ std::string Short(double value) {
 
 }  // namespace
 
-std::vector<std::string> ConventionLines(const ModelState& s, bool derived) {
+std::vector<std::string> ConventionLines(const ModelParameters& s, bool derived) {
   std::vector<std::string> lines = {
       "DE      multiplies the gradient of the concentration in solution XLC: the diffusion",
       "        across face i is ((XLC(i) - XLC(i+1)) / THILAY) x OPPLAY(i+1) x DE",

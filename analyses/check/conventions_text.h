@@ -13,6 +13,6 @@ namespace quilar::check {
 
 // The lines of the report's section, without indent; `derived` tells whether
 // the run gets as far as deriving B and DE.
-std::vector<std::string> ConventionLines(const ModelState& state, bool derived);
+std::vector<std::string> ConventionLines(const ModelParameters& parameters, bool derived);
 
 }  // namespace quilar::check

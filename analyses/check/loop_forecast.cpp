@@ -15,14 +15,14 @@ class Follower : public PassObserver {
 
   bool OnPass(const ModelState& s) override {
     LoopForecast& f = forecast_;
-    f.passes = s.ICOUNT;
-    if (s.output_due == 1) f.print_times += 1;
-    smallest_ = std::min(smallest_, s.DELT);
-    f.largest_step = std::max(f.largest_step, s.DELT);
-    f.latest_step = s.DELT;
+    f.passes = s.clock.ICOUNT;
+    if (s.clock.output_due == 1) f.print_times += 1;
+    smallest_ = std::min(smallest_, s.clock.DELT);
+    f.largest_step = std::max(f.largest_step, s.clock.DELT);
+    f.latest_step = s.clock.DELT;
     f.smallest_step = smallest_;
-    f.time = s.TIME;
-    capped_ = s.finish == 0 && f.passes >= max_passes_;
+    f.time = s.clock.TIME;
+    capped_ = s.clock.finish == 0 && f.passes >= max_passes_;
     return !capped_;
   }
 
@@ -37,9 +37,10 @@ class Follower : public PassObserver {
 
 // The rest of a capped run, at its latest step.
 void Estimate(const ModelState& s, LoopForecast& f) {
-  const double multiples = std::floor(s.FINSEC / s.PRDEL) - std::floor(f.time / s.PRDEL);
-  const bool last_apart = std::fmod(s.FINSEC, s.PRDEL) != 0.0;
-  const double rest = f.latest_step > 0.0 ? (s.FINSEC - f.time) / f.latest_step : 0.0;
+  const double multiples =
+      std::floor(s.clock.FINSEC / s.clock.PRDEL) - std::floor(f.time / s.clock.PRDEL);
+  const bool last_apart = std::fmod(s.clock.FINSEC, s.clock.PRDEL) != 0.0;
+  const double rest = f.latest_step > 0.0 ? (s.clock.FINSEC - f.time) / f.latest_step : 0.0;
   f.estimated_passes = std::round(static_cast<double>(f.passes) + rest + 1.0);
   f.estimated_print_times =
       static_cast<double>(f.print_times) + std::max(multiples, 0.0) + (last_apart ? 1.0 : 0.0);
@@ -50,7 +51,7 @@ void Estimate(const ModelState& s, LoopForecast& f) {
 
 LoopForecast FollowStepLoop(Run& run, std::int64_t max_layer_passes) {
   LoopForecast forecast;
-  Follower follower(forecast, run.state.INC, max_layer_passes);
+  Follower follower(forecast, run.state.parameters.INC, max_layer_passes);
   LoopSettings settings;
   settings.observer = &follower;
   // Only the latest print time is kept: the table of a long run is not needed.

@@ -51,14 +51,14 @@ std::string Padded(std::string text, std::size_t width) {
 }
 
 // One parameter: where its value comes from, the columns read, the value.
-void WriteParameter(std::string& out, const LookupRecord& r, const ModelState& state) {
+void WriteParameter(std::string& out, const LookupRecord& r, const ModelParameters& parameters) {
   const ParameterInfo& p = *r.parameter;
   const std::string head = "  " + Padded(p.key, 8);
   const std::string unit = Unit(p);
   const std::string meaning = kIndent + (p.meaning + (unit.empty() ? "" : ", in" + unit));
   if (r.fate == LookupFate::kNotLookedUp) {
     Line(out, head + "not looked up: " +
-                  (std::string_view(p.key) == "B" ? BufferPowerRule(state) : DiffusionRule(state)));
+                  (std::string_view(p.key) == "B" ? BufferPowerRule(parameters) : DiffusionRule(parameters)));
     Line(out, meaning);
     return;
   }
@@ -135,7 +135,7 @@ void WriteEstimate(std::string& out, const Check& c) {
   const LoopForecast& loop = c.loop;
   const ModelState& s = c.state;
   Line(out, "  steps   followed for " + Count(loop.passes, "pass", "passes") +
-                " up to TIME = " + RealText(loop.time) + " s of FINSEC = " + RealText(s.FINSEC) +
+                " up to TIME = " + RealText(loop.time) + " s of FINSEC = " + RealText(s.clock.FINSEC) +
                 " s, the checker's bound on work; DELT from " + RealText(loop.smallest_step) +
                 " to " + RealText(loop.largest_step) + " s, " + RealText(loop.latest_step) +
                 " s at the last");
@@ -157,14 +157,14 @@ void WriteForecast(std::string& out, const Check& c) {
     Line(out, "  (nothing: the run ends before B and DE are derived)");
     return;
   }
-  Line(out, "  B       " + RealText(s.B) + "   " + BufferPowerRule(s));
-  WriteConsoleLine(out, "B =", s.B);
-  Line(out, "  DE      " + RealText(s.DE) + Unit(*c.trace.Of("DE").parameter) + "   " +
-                DiffusionRule(s));
-  WriteConsoleLine(out, "DE =", s.DE);
+  Line(out, "  B       " + RealText(s.parameters.B) + "   " + BufferPowerRule(s.parameters));
+  WriteConsoleLine(out, "B =", s.parameters.B);
+  Line(out, "  DE      " + RealText(s.parameters.DE) + Unit(*c.trace.Of("DE").parameter) + "   " +
+                DiffusionRule(s.parameters));
+  WriteConsoleLine(out, "DE =", s.parameters.DE);
   if (!c.grid_built) return;
-  Line(out, "  grid    " + Count(s.INC, "layer", "layers") + ": RSOIL = " + RealText(s.RSOIL) +
-                ", THILAY = " + RealText(s.THILAY) + " (R = " + RealText(s.R) + ")");
+  Line(out, "  grid    " + Count(s.parameters.INC, "layer", "layers") + ": RSOIL = " + RealText(s.grid.RSOIL) +
+                ", THILAY = " + RealText(s.grid.THILAY) + " (R = " + RealText(s.parameters.R) + ")");
   if (!c.looped) return;
   const LoopForecast& loop = c.loop;
   double rows = static_cast<double>(loop.print_times);
@@ -198,20 +198,20 @@ void WriteForecast(std::string& out, const Check& c) {
   if (loop.end != LoopForecast::End::kFinished && loop.end != LoopForecast::End::kCapped) return;
   if (loop.counter_would_overflow) return;
   const bool finished = loop.end == LoopForecast::End::kFinished;
-  const std::int64_t columns = ColumnsPerPrintTime(s.INC, s.SWC);
+  const std::int64_t columns = ColumnsPerPrintTime(s.parameters.INC, s.parameters.SWC);
   // The header line, then a line per column: its label and a field per print
   // time, each line ended by CR LF.
   constexpr double kLineEnd = 2.0;
   const double bytes =
       kResultLabelWidth + kLineEnd +
       static_cast<double>(columns) * (kResultLabelWidth + kResultFieldWidth * rows + kLineEnd);
-  const std::string name = ResultFileName(s.FILE);
+  const std::string name = ResultFileName(s.parameters.FILE);
   Line(out,
        "  result  " +
            (name.empty() ? std::string("(FILE names none: the first argument or a prompt will)")
                          : QuotedText(name)) +
-           ": " + std::to_string(columns) + " columns (SWC " + std::to_string(s.SWC) + ": " +
-           BlocksText(s.SWC) + ") x " + Exact(rows, finished) +
+           ": " + std::to_string(columns) + " columns (SWC " + std::to_string(s.parameters.SWC) + ": " +
+           BlocksText(s.parameters.SWC) + ") x " + Exact(rows, finished) +
            " print times = " + Exact(bytes, finished) + " bytes" +
            (loop.end == LoopForecast::End::kCapped ? " (ESTIMATE)" : ""));
 }
@@ -219,7 +219,7 @@ void WriteForecast(std::string& out, const Check& c) {
 void WriteConventions(std::string& out, const Check& c) {
   Line(out, "");
   Line(out, "Conventions of the model");
-  for (const std::string& line : ConventionLines(c.state, c.derived)) Line(out, "  " + line);
+  for (const std::string& line : ConventionLines(c.state.parameters, c.derived)) Line(out, "  " + line);
 }
 
 void WriteOutcome(std::string& out, const Check& c) {
@@ -230,7 +230,7 @@ void WriteOutcome(std::string& out, const Check& c) {
       const bool ends = c.looped && c.loop.end == LoopForecast::End::kFinished;
       Line(out,
            std::string(ends ? "  the run starts and ends normally" : "  the run starts") +
-               (ResultFileName(c.state.FILE).empty()
+               (ResultFileName(c.state.parameters.FILE).empty()
                     ? ", and at its end takes the result file's name from its first argument or "
                       "asks for it on the console (FILE holds none)"
                     : "") +
@@ -256,7 +256,7 @@ std::string ReportText(const std::string& path, const Check& c) {
   if (c.opened) {
     Line(out, "");
     Line(out, "Parameters, in the order of the lookups");
-    for (const LookupRecord& r : c.trace.records()) WriteParameter(out, r, c.state);
+    for (const LookupRecord& r : c.trace.records()) WriteParameter(out, r, c.state.parameters);
     Line(out, "");
     Line(out, "Warnings");
     if (c.warnings.empty()) Line(out, "  none");

@@ -46,10 +46,10 @@ void AddCheckNotes(const IntakeTrace& trace, WarningList& list) {
 
 }  // namespace
 
-bool CollectWarnings(ParameterFile& file, const IntakeTrace& trace, const ModelState& state,
+bool CollectWarnings(ParameterFile& file, const IntakeTrace& trace, const ModelParameters& parameters,
                      std::optional<double> root_start, CheckWarnings& warnings) {
   WarningList list;
-  const bool read = AddIntakeWarnings(file, trace, state, root_start, list);
+  const bool read = AddIntakeWarnings(file, trace, parameters, root_start, list);
   WarningList run = list;
   warnings.run = run.TakeSorted();
   warnings.more_of_run = run.more();

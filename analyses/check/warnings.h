@@ -29,7 +29,7 @@ struct CheckWarnings {
 
 // `root_start` is XLC(INC) of the initial state, where the start-up built one.
 // Returns false when the file cannot be read again.
-bool CollectWarnings(ParameterFile& file, const IntakeTrace& trace, const ModelState& state,
+bool CollectWarnings(ParameterFile& file, const IntakeTrace& trace, const ModelParameters& parameters,
                      std::optional<double> root_start, CheckWarnings& warnings);
 
 }  // namespace quilar::check

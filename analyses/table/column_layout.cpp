@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "model/model_state.h"
+#include "quilar/tables.h"
 #include "results/column_list.h"
 #include "results/output_variables.h"
 
@@ -42,7 +42,7 @@ std::int32_t SwitchOf(std::span<const LayerBlock> optional, std::span<const bool
 
 }  // namespace
 
-std::int64_t MaxResultColumns() { return ColumnsPerPrintTime(kMaxLayers, 7); }
+std::int64_t MaxResultColumns() { return ColumnsPerPrintTime(kMostLayers, 7); }
 
 bool RecogniseLayout(std::span<const FileLabel> labels, ColumnLayout& layout,
                      ScanProblem& problem) {
@@ -52,11 +52,11 @@ bool RecogniseLayout(std::span<const FileLabel> labels, ColumnLayout& layout,
   // Every result file ends with the geometry block: one VOLLAY( column per layer.
   std::int64_t inc = 0;
   for (const FileLabel& label : labels) inc += StartsWith(label, "VOLLAY(") ? 1 : 0;
-  if (inc < kMinLayers || inc > kMaxLayers) {
+  if (inc < kFewestLayers || inc > kMostLayers) {
     problem = {line_of(columns - 1),
                "the labels hold " + std::to_string(inc) +
                    " VOLLAY( columns; a result file has one per layer, 1 to " +
-                   std::to_string(kMaxLayers)};
+                   std::to_string(kMostLayers)};
     return false;
   }
   // The optional blocks follow the first 47 columns in a fixed order; each is

@@ -189,9 +189,10 @@ class EnsemblePlan {
   std::int32_t most_layers() const;
   // The row's parameter file: the base file with its values set, every other
   // byte as it was, what quilar would run for the row and what the row's run
-  // runs; "" for a row that was refused. The plan holds one for every row
-  // (each about the size of the base file).
-  const std::string& RowFile(std::size_t row) const;
+  // runs; "" for a row that was refused. The plan keeps the files its check
+  // made while they take at most 128 MiB together, and makes the file of a
+  // row beyond that again, by the same writer from the same values.
+  std::string RowFile(std::size_t row) const;
 
  private:
   friend EnsemblePlan PlanEnsemble(Ensemble ensemble, unsigned threads);

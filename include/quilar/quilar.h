@@ -3,6 +3,7 @@
 // table data, and the program's own tables (parameters, result columns, field
 // layouts) are there for any tool to ask.
 
+#include "quilar/arithmetic.h"
 #include "quilar/ensemble.h"
 #include "quilar/file_number.h"
 #include "quilar/outcome.h"

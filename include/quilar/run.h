@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "quilar/arithmetic.h"
 #include "quilar/outcome.h"
 #include "quilar/tables.h"
 #include "quilar/temporary_file_watch.h"
@@ -41,17 +42,6 @@ struct Progress {
   std::int64_t passes = 0;  // passes of the step loop so far (ICOUNT)
   double time = 0.0;        // simulated time TIME, s
   double final_time = 0.0;  // FINSEC, s
-};
-
-enum class Arithmetic {
-  kAutomatic,  // fast, checked where a pass raised a fault (and where the machine has no flags)
-  kChecked,    // every pass in the checked arithmetic (slower, same results)
-};
-
-enum class VectorWidth {
-  kAutomatic,  // the widest the processor has
-  kPortable,   // the vectors of every processor of its kind
-  kWide,       // AVX2 (x86-64); refused where the processor has none
 };
 
 struct RunOptions {
@@ -123,7 +113,7 @@ class Table {
   std::int32_t swc() const;
   // Column c's label (1-based), twelve characters as the result file has it.
   std::string_view label(std::int32_t c) const;
-  // values(c, r), both 1-based.
+  // The value of column c at row r, both 1-based.
   float value(std::int32_t c, std::int32_t r) const;
   // Column c over all rows.
   std::vector<float> column(std::int32_t c) const;

@@ -31,7 +31,7 @@ struct ParameterDescription {
   std::string labels;     // the result columns that record it ("V-pot, V"), "" for none
 };
 
-// All 29 parameters in the order of their lookups.
+// Every parameter, in the order of their lookups.
 std::vector<ParameterDescription> ParameterTable();
 
 // The kind of the parameter whose key is exactly `key`; nothing for a key the
@@ -97,16 +97,21 @@ inline constexpr int kResultFieldWidth = 15;
 inline constexpr std::int32_t kFewestLayers = 1;
 inline constexpr std::int32_t kMostLayers = 10000;
 
-// The texts the program writes when a run stops ("CAN NOT OPEN INPUT FILE - or
-// does not exist", "FORMAT OF INPUT FILE NOT OK - or does not exist", "INC OUT OF
-// RANGE - 1 TO 10000 LAYERS ALLOWED", then "Stop - Program terminated.").
+// The texts the program writes when a run stops: the error stop's message,
+// then the stop line.
 struct StopTexts {
   std::string_view cannot_open;
   std::string_view malformed;
   std::string_view layers_out_of_range;
   std::string_view stop_line;  // with its CR LF
 };
-StopTexts ProgramStopTexts();
+inline constexpr StopTexts kStopTexts{
+    "CAN NOT OPEN INPUT FILE - or does not exist",
+    "FORMAT OF INPUT FILE NOT OK - or does not exist",
+    "INC OUT OF RANGE - 1 TO 10000 LAYERS ALLOWED",
+    "Stop - Program terminated.\r\n",
+};
+StopTexts ProgramStopTexts();  // kStopTexts
 
 // All of the above as one JSON document, for the tools written in other
 // languages (quilar-describe json, lib/quilar/quilar_tables.json): the

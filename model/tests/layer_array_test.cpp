@@ -17,16 +17,22 @@ bool SecondOnBoundary(const LayerArray& array) {
 TEST(LayerArray, ElementTwoOfEveryArrayLiesOnA64ByteBoundary) {
   for (const int inc : {1, 2, 3, 10, 102, 1001}) {
     ModelState s;
-    s.INC = inc;
+    s.parameters.INC = inc;
     AllocateLayers(s);
     ModelState copy;
     copy = s;
-    for (const ModelState* state : {&s, &copy}) {
-      for (const LayerArray* array : {&state->XL, &state->XS, &state->XO, &state->XLC, &state->DXR,
-                                      &state->SXR, &state->SUMLIQ, &state->VOLSOL}) {
-        EXPECT_TRUE(SecondOnBoundary(*array)) << inc;
-        EXPECT_EQ(static_cast<std::size_t>(inc) + 2, array->size());
-      }
+    for (ModelState* state : {&s, &copy}) {
+      const auto expect = [&](const auto& arrays) {
+        for (const LayerArray* array : arrays) {
+          EXPECT_TRUE(SecondOnBoundary(*array)) << inc;
+          EXPECT_EQ(static_cast<std::size_t>(inc) + 2, array->size());
+        }
+      };
+      expect(state->grid.Arrays());
+      expect(state->pools.Arrays());
+      expect(state->rates.Arrays());
+      expect(state->amounts.Arrays());
+      expect(state->step_choice.Arrays());
     }
   }
 }

@@ -13,29 +13,29 @@ namespace quilar {
 // The parameters alone.
 inline ModelState PotassiumSoil(int inc = 10) {
   ModelState s;
-  s.INC = inc;
-  s.T = 0.3;
-  s.B = 6.8;
-  s.CLI = 0.05;
-  s.DE = ((0.3 / 6.8) * 0.3) * 1.98e-5;
-  s.V = 10.0;
-  s.UP = 1e-7;
-  s.R = 0.02;
-  s.LI = 1.0;
-  s.IMAX = 3e-7;
-  s.KM = 0.015;
-  s.CMIN = 0.002;
-  s.DELTA = 100.0;
-  s.FTD = 0.1;
-  s.PRDEL = 3600.0;
-  s.FINSEC = 86400.0;
+  s.parameters.INC = inc;
+  s.parameters.T = 0.3;
+  s.parameters.B = 6.8;
+  s.parameters.CLI = 0.05;
+  s.parameters.DE = ((0.3 / 6.8) * 0.3) * 1.98e-5;
+  s.parameters.V = 10.0;
+  s.parameters.UP = 1e-7;
+  s.parameters.R = 0.02;
+  s.parameters.LI = 1.0;
+  s.parameters.IMAX = 3e-7;
+  s.parameters.KM = 0.015;
+  s.parameters.CMIN = 0.002;
+  s.parameters.DELTA = 100.0;
+  s.parameters.FTD = 0.1;
+  s.clock.PRDEL = 3600.0;
+  s.clock.FINSEC = 86400.0;
   return s;
 }
 
 // The layer arrays and the grid.
 inline ModelState& BuildLayers(ModelState& s) {
   AllocateLayers(s);
-  BuildGrid(s);
+  BuildGrid(s.parameters, s.grid);
   return s;
 }
 
@@ -43,11 +43,11 @@ inline ModelState& BuildLayers(ModelState& s) {
 // of steps, the flags of the loop.
 inline ModelState& BuildStart(ModelState& s) {
   BuildLayers(s);
-  SetInitialState(s);
-  BuildStepLadder(s.ladder, s.DELTA);
-  s.output_due = 1;
-  s.finish = 0;
-  s.first_pass = 1;
+  SetInitialState(s.parameters, s.grid, s.profile, s.pools, s.rates, s.amounts, s.totals);
+  BuildStepLadder(s.step_choice.ladder, s.parameters.DELTA);
+  s.clock.output_due = 1;
+  s.clock.finish = 0;
+  s.clock.first_pass = 1;
   return s;
 }
 

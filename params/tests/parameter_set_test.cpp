@@ -29,11 +29,11 @@ struct Intake : ::testing::Test {
     if (!path.empty()) unlink(path.c_str());
   }
   void ReadAll() {
-    ASSERT_TRUE(ReadNameAndLayerCount(file, s).ok());
-    ASSERT_TRUE(ReadSoilParameters(file, s).ok());
-    DeriveSoilProperties(s);
-    ASSERT_TRUE(ReadUptakeParameters(file, s).ok());
-    ASSERT_TRUE(ReadTimeControl(file, s).ok());
+    ASSERT_TRUE(ReadNameAndLayerCount(file, s.parameters).ok());
+    ASSERT_TRUE(ReadSoilParameters(file, s.parameters).ok());
+    DeriveSoilProperties(s.parameters);
+    ASSERT_TRUE(ReadUptakeParameters(file, s.parameters).ok());
+    ASSERT_TRUE(ReadTimeControl(file, s.parameters, s.clock).ok());
   }
 };
 
@@ -70,28 +70,28 @@ TEST(ParameterSet, BufferPowerAndDiffusionForEverySwitchPair) {
   };
   for (const Row& row : rows) {
     ModelState s;
-    s.SWE = row.swe;
-    s.SWF = row.swf;
-    s.BD = 2.0;
-    s.Kd = 3.0;
-    s.T = 0.5;
-    s.FL = 0.4;
-    s.DL = 1e-5;
-    if (IsLookedUp(Parameters()[11], s)) s.B = 7.0;
-    if (IsLookedUp(Parameters()[13], s)) s.DE = 9.0;
-    DeriveSoilProperties(s);
-    EXPECT_EQ(row.b, s.B) << row.swe << "/" << row.swf;
-    EXPECT_EQ(row.de, s.DE) << row.swe << "/" << row.swf;
+    s.parameters.SWE = row.swe;
+    s.parameters.SWF = row.swf;
+    s.parameters.BD = 2.0;
+    s.parameters.Kd = 3.0;
+    s.parameters.T = 0.5;
+    s.parameters.FL = 0.4;
+    s.parameters.DL = 1e-5;
+    if (IsLookedUp(Parameters()[11], s.parameters)) s.parameters.B = 7.0;
+    if (IsLookedUp(Parameters()[13], s.parameters)) s.parameters.DE = 9.0;
+    DeriveSoilProperties(s.parameters);
+    EXPECT_EQ(row.b, s.parameters.B) << row.swe << "/" << row.swf;
+    EXPECT_EQ(row.de, s.parameters.DE) << row.swe << "/" << row.swf;
   }
 }
 
 TEST_F(Intake, BReadsTheBdRecordThatComesFirst) {
   Write("SWE      2\nSWF      0\nBD       1.3\nB        2.5\nDELTA    60.0\nDE       1.0E-6\n");
   ReadAll();
-  EXPECT_EQ(1.3, s.B);
-  EXPECT_EQ(1.3, s.BD);
-  EXPECT_EQ(60.0, s.DE);
-  EXPECT_EQ(60.0, s.DELTA);
+  EXPECT_EQ(1.3, s.parameters.B);
+  EXPECT_EQ(1.3, s.parameters.BD);
+  EXPECT_EQ(60.0, s.parameters.DE);
+  EXPECT_EQ(60.0, s.parameters.DELTA);
 }
 
 TEST_F(Intake, BAndDeRecordsAreIgnoredUnlessTheSwitchesAskForThem) {
@@ -100,34 +100,34 @@ TEST_F(Intake, BAndDeRecordsAreIgnoredUnlessTheSwitchesAskForThem) {
       "SWE      0\nSWF      1\nBD       1.0\nKd       2.0\nT        0.5\nB        9.0\n"
       "DE       ABC\nFL       0.5\nDL       1.0E-5\n");
   ReadAll();
-  EXPECT_EQ((1.0 * 2.0) + 0.5, s.B);
-  EXPECT_EQ(((0.5 / 2.5) * 0.5) * 1e-5, s.DE);
+  EXPECT_EQ((1.0 * 2.0) + 0.5, s.parameters.B);
+  EXPECT_EQ(((0.5 / 2.5) * 0.5) * 1e-5, s.parameters.DE);
 }
 
 TEST_F(Intake, MissingSwitchesAndParametersKeepTheirStartValues) {
   Write("BD       1.0\nKd       4.0\nT        0.3\n");
   ReadAll();
-  EXPECT_EQ(0, s.SWE);
-  EXPECT_EQ((1.0 * 4.0) + 0.3, s.B);
-  EXPECT_EQ(0.0, s.DE);
-  EXPECT_EQ(0, s.INC);
-  EXPECT_EQ(std::string(12, '\0'), std::string(s.FILE.data(), 12));
+  EXPECT_EQ(0, s.parameters.SWE);
+  EXPECT_EQ((1.0 * 4.0) + 0.3, s.parameters.B);
+  EXPECT_EQ(0.0, s.parameters.DE);
+  EXPECT_EQ(0, s.parameters.INC);
+  EXPECT_EQ(std::string(12, '\0'), std::string(s.parameters.FILE.data(), 12));
 }
 
 TEST_F(Intake, PrintAndFinalTimesInSeconds) {
   Write("PRDELH   0.5\nFINTIM   2.0\n");
   ReadAll();
-  EXPECT_EQ(1800.0, s.PRDEL);
-  EXPECT_EQ(172800.0, s.FINSEC);
+  EXPECT_EQ(1800.0, s.clock.PRDEL);
+  EXPECT_EQ(172800.0, s.clock.FINSEC);
 }
 
 TEST_F(Intake, MalformedValueNamesTheLookupAndStopsThere) {
   Write("FILE     res.out\nINC      10\nAGE      2.0\n");
-  const IntakeResult result = ReadNameAndLayerCount(file, s);
+  const IntakeResult result = ReadNameAndLayerCount(file, s.parameters);
   EXPECT_EQ(LookupStatus::kMalformed, result.status);
   ASSERT_NE(nullptr, result.parameter);
   EXPECT_STREQ("AGE", result.parameter->key);
-  EXPECT_EQ(10, s.INC);
+  EXPECT_EQ(10, s.parameters.INC);
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 // interpreter's lock and looks back every 50 ms: a pending interrupt (Ctrl-C)
 // or the caller's watch stops the study, which then ends its runs at their
 // next pass. Every Python call is made in the caller's thread.
-#include "quilar/accuracy/accuracy_study.h"
-
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 #include <sched.h>
@@ -14,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "python/src/binding_parts.h"
+#include "quilar/accuracy/accuracy_study.h"
 #include "quilar/accuracy/study_text.h"
 
 namespace quilar::python {
@@ -245,6 +245,21 @@ the runs done and those the study means to run; True stops the study. A pending
 interrupt stops it and raises KeyboardInterrupt; the study out of memory raises
 MemoryError. Returns a dict of the study: its verdict, report, CSV, estimate,
 advice and runs.)");
+  m.def(
+      "estimate_convergence",
+      [](const std::vector<std::int32_t>& layers, const std::vector<double>& values) {
+        if (layers.size() != values.size()) {
+          throw py::value_error("give one value per layer count");
+        }
+        std::vector<accuracy::GridValue> grids;
+        for (std::size_t i = 0; i < layers.size(); ++i) grids.push_back({layers[i], values[i]});
+        return Estimate(accuracy::EstimateConvergence(grids));
+      },
+      py::arg("layers"), py::arg("values"),
+      R"(The study's estimate of grid convergence for any quantity: `values` on the
+grids of `layers` (coarsest first, each doubling the one before). Returns a dict
+as the study's estimate: kind, orders, the extrapolated value, the relative
+error of the first grid (NaN for none), and the errors of every grid.)");
 }
 
 }  // namespace quilar::python

@@ -4,11 +4,15 @@
 // values into the bytes, each with the library's own answer.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -144,6 +148,38 @@ py::dict Set(const py::bytes& bytes, const std::vector<std::pair<std::string, py
   return d;
 }
 
+// The nearest value a real field holds of each number, by the writer's own
+// choice (SettingFit::kNearest: halfway, the one below), NaN for a number that
+// no field text comes near (a NaN, an infinity, beyond seven columns). Every
+// real is read from the same columns, so one record stands for all.
+// A design holds thousands of values, and finding the neighbours of a value
+// that does not fit takes the writer a few hundred microseconds: the values
+// are shared out over `threads` threads (0: every core this process may use).
+std::vector<double> NearestRealValues(const std::vector<double>& values, unsigned threads) {
+  std::vector<double> nearest(values.size());
+  py::gil_scoped_release release;
+  const auto round_from = [&values, &nearest](std::size_t first, std::size_t step) {
+    const std::string record = "IMAX     0.\n";
+    for (std::size_t i = first; i < values.size(); i += step) {
+      const ParameterFileEdit edit =
+          SetParameters(record, {RealSetting("IMAX", values[i])}, SettingFit::kNearest);
+      nearest[i] =
+          edit.ok ? edit.settings[0].written.real : std::numeric_limits<double>::quiet_NaN();
+    }
+  };
+  if (threads == 0) {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    threads = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+  }
+  threads = static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, values.size() / 64 + 1));
+  std::vector<std::thread> workers;
+  for (unsigned t = 1; t < threads; ++t) workers.emplace_back(round_from, t, threads);
+  round_from(0, threads);
+  for (std::thread& worker : workers) worker.join();
+  return nearest;
+}
+
 // The bytes of a parameter file as the run opens it; OSError as open() raises
 // it where the run would not open the file (also a FIFO, at once).
 py::bytes ReadFile(const py::object& path) {
@@ -186,6 +222,9 @@ void BindParameterFile(py::module_& m) {
         "ok, message, the value, the value written, whether it was rounded (nearest: the "
         "nearest value its field holds), the field written or refused (with the nearest "
         "values that fit), its line and whether it was appended");
+  m.def("nearest_real_values", &NearestRealValues, py::arg("values"), py::arg("threads") = 0,
+        "The nearest value a real field holds of each number (the writer's nearest), NaN "
+        "where none is near");
   m.def("read_parameter_file", &ReadFile, py::arg("path"),
         "The bytes of the parameter file at `path`, opened as the run opens it (only a regular "
         "file; a FIFO is refused at once); OSError where the run would not open it");

@@ -58,6 +58,8 @@ void BindProgramTables(py::module_& m) {
   m.def("parameter_table", &Parameters, "The parameters in the order of their lookups");
   m.def("column_list", &Columns, py::arg("inc"), py::arg("swc"),
         "The result columns of every print time of a run with INC layers and switch SWC");
+  m.def("shown_unit", &ShownUnit, py::arg("unit"),
+        "A unit as people read it (umol/cm3 as \u00b5mol/cm\u00b3), by the program's unit signs");
 }
 
 }  // namespace quilar::python

@@ -14,14 +14,14 @@ namespace {
 
 ModelState State(int inc, int swc) {
   ModelState s = PotassiumSoil(inc);
-  s.SWC = swc;
+  s.parameters.SWC = swc;
   return BuildStart(s);
 }
 
 ResultTable Record(const ModelState& s, int times = 1) {
   ResultTable t;
   Console console;  // the console line is checked elsewhere
-  for (int n = 0; n < times; ++n) RecordPrintTime(s, t, console, Kernels::kPortable);
+  for (int n = 0; n < times; ++n) RecordPrintTimeFast(s, t, console);
   return t;
 }
 

@@ -59,7 +59,8 @@ struct LoopOutcome {
 
 // The run's start-up, then the state moved on to the end of pass 5, at no
 // print time, and changed by `prepare`, then the step loop.
-LoopOutcome RunLoop(Kernels kernels, const std::function<void(ModelState&)>& prepare) {
+LoopOutcome RunLoop(Arithmetic arithmetic, VectorWidth vectors,
+                    const std::function<void(ModelState&)>& prepare) {
   const FloatingPointEnvironment environment;
   LoopOutcome outcome;
   Run run;
@@ -68,32 +69,33 @@ LoopOutcome RunLoop(Kernels kernels, const std::function<void(ModelState&)>& pre
   const std::optional<RunEnd> start = StartUp(run, "Quifile.dat", &bytes);
   EXPECT_FALSE(start.has_value());
   ModelState& s = run.state;
-  s.first_pass = 0;
-  s.ICOUNT = 5;
-  s.DELT = 100.0;
-  s.TIME = 500.0;
+  s.clock.first_pass = 0;
+  s.clock.ICOUNT = 5;
+  s.clock.DELT = 100.0;
+  s.clock.TIME = 500.0;
   prepare(s);
   LoopSettings settings;
-  settings.kernels = kernels;
+  settings.arithmetic = arithmetic;
+  settings.vectors = vectors;
   outcome.end = StepLoop(run, settings);
-  outcome.passes = s.ICOUNT;
+  outcome.passes = s.clock.ICOUNT;
   FinishRun(run);
   return outcome;
 }
 
-std::vector<Kernels> FastVariants() {
-  std::vector<Kernels> variants = {Kernels::kPortable};
-  if (WideKernelsAvailable()) variants.push_back(Kernels::kWide);
-  return variants;
+std::vector<VectorWidth> FastWidths() {
+  std::vector<VectorWidth> widths = {VectorWidth::kPortable};
+  if (WideKernelsAvailable()) widths.push_back(VectorWidth::kWide);
+  return widths;
 }
 
-// Every fast variant ends as the checked arithmetic does, with the same
+// The fast arithmetic in every width ends as the checked arithmetic does, with the same
 // console; returns the checked outcome.
 LoopOutcome ExpectSameAsChecked(const std::function<void(ModelState&)>& prepare) {
-  const LoopOutcome checked = RunLoop(Kernels::kChecked, prepare);
-  for (const Kernels kernels : FastVariants()) {
-    const LoopOutcome fast = RunLoop(kernels, prepare);
-    const int variant = static_cast<int>(kernels);
+  const LoopOutcome checked = RunLoop(Arithmetic::kChecked, VectorWidth::kAutomatic, prepare);
+  for (const VectorWidth width : FastWidths()) {
+    const LoopOutcome fast = RunLoop(Arithmetic::kAutomatic, width, prepare);
+    const int variant = static_cast<int>(width);
     EXPECT_EQ(checked.console, fast.console) << variant;
     EXPECT_EQ(checked.passes, fast.passes) << variant;
     EXPECT_EQ(checked.end.has_value(), fast.end.has_value()) << variant;
@@ -114,8 +116,8 @@ LoopOutcome ExpectSameAsChecked(const std::function<void(ModelState&)>& prepare)
 TEST(FastPasses, TotalsThatOverflowInAPassNobodySeesFaultInThatPass) {
   const LoopOutcome checked = ExpectSameAsChecked([](ModelState& s) {
     // Each pool is a double, their sum up to layer 2 is not.
-    s.XL[1] = 0.75 * kLargest;
-    s.XL[2] = 0.75 * kLargest;
+    s.pools.XL[1] = 0.75 * kLargest;
+    s.pools.XL[2] = 0.75 * kLargest;
   });
   ASSERT_TRUE(checked.end.has_value());
   EXPECT_EQ(Outcome::kArithmeticFault, checked.end->outcome);
@@ -130,9 +132,9 @@ TEST(FastPasses, TotalsThatOverflowInAPassNobodySeesFaultInThatPass) {
 // precision.
 TEST(FastPasses, LargePoolsWhoseTotalsStayWithinRangeFaultOnlyInTheLastRecord) {
   const LoopOutcome checked = ExpectSameAsChecked([](ModelState& s) {
-    s.XL[1] = 0x1p1001;
-    s.XL[2] = 0x1p1001;
-    s.XL[3] = 0x1p999;
+    s.pools.XL[1] = 0x1p1001;
+    s.pools.XL[2] = 0x1p1001;
+    s.pools.XL[3] = 0x1p999;
   });
   ASSERT_TRUE(checked.end.has_value());
   EXPECT_EQ(Phase::kPrintTimeRecord, checked.end->phase);
@@ -140,7 +142,7 @@ TEST(FastPasses, LargePoolsWhoseTotalsStayWithinRangeFaultOnlyInTheLastRecord) {
 }
 
 TEST(FastPasses, SolidConcentrationOverASolidVolumeOfZeroFaultsInThatPass) {
-  const LoopOutcome checked = ExpectSameAsChecked([](ModelState& s) { s.VOLSOL[2] = 0.0; });
+  const LoopOutcome checked = ExpectSameAsChecked([](ModelState& s) { s.grid.VOLSOL[2] = 0.0; });
   ASSERT_TRUE(checked.end.has_value());
   EXPECT_EQ(FaultKind::kDivisionByZero, checked.end->fault);
   EXPECT_EQ(6, checked.end->pass);
@@ -150,8 +152,8 @@ TEST(FastPasses, SolidConcentrationOverASolidVolumeOfZeroFaultsInThatPass) {
 
 TEST(FastPasses, SolidConcentrationThatOverflowsFaultsInThatPass) {
   const LoopOutcome checked = ExpectSameAsChecked([](ModelState& s) {
-    s.VOLSOL[2] = 1e-300;
-    s.XS[2] = 1e10;
+    s.grid.VOLSOL[2] = 1e-300;
+    s.pools.XS[2] = 1e10;
   });
   ASSERT_TRUE(checked.end.has_value());
   EXPECT_EQ(FaultKind::kOverflow, checked.end->fault);
@@ -163,10 +165,10 @@ TEST(FastPasses, SolidConcentrationThatOverflowsFaultsInThatPass) {
 TEST(FastPasses, PoolsBelowZeroAreReportedInEveryPass) {
   // The release pools never change without releases; the liquid of the middle
   // layer below zero leaves no step that keeps it within FTD.
-  const LoopOutcome release = ExpectSameAsChecked([](ModelState& s) { s.XO[3] = -1.0; });
+  const LoopOutcome release = ExpectSameAsChecked([](ModelState& s) { s.pools.XO[3] = -1.0; });
   EXPECT_FALSE(release.end.has_value());
   EXPECT_NE(std::string::npos, release.console.find("ERROR  XO for L=")) << release.console;
-  const LoopOutcome liquid = ExpectSameAsChecked([](ModelState& s) { s.XL[2] = -1.0; });
+  const LoopOutcome liquid = ExpectSameAsChecked([](ModelState& s) { s.pools.XL[2] = -1.0; });
   ASSERT_TRUE(liquid.end.has_value());
   EXPECT_EQ(Outcome::kRunFailure, liquid.end->outcome);
   EXPECT_NE(std::string::npos, liquid.console.find("ERROR  XL for L=")) << liquid.console;
@@ -174,9 +176,9 @@ TEST(FastPasses, PoolsBelowZeroAreReportedInEveryPass) {
 
 TEST(FastPasses, PoolsOfMinusZeroAreNotBelowZero) {
   const LoopOutcome checked = ExpectSameAsChecked([](ModelState& s) {
-    s.XO[1] = -0.0;
-    s.XO[2] = -0.0;
-    s.XR[4] = -0.0;
+    s.pools.XO[1] = -0.0;
+    s.pools.XO[2] = -0.0;
+    s.pools.XR[4] = -0.0;
   });
   EXPECT_FALSE(checked.end.has_value());
   EXPECT_EQ(std::string::npos, checked.console.find("ERROR")) << checked.console;

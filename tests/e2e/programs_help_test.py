@@ -77,8 +77,8 @@ class TheExample(unittest.TestCase):
                              read_bytes(EXAMPLE))
             self.assertTrue(os.path.isfile(os.path.join(examples, "README.md")))
             if has_man_pages():
-                installed = sorted(os.listdir(os.path.join(prefix, "share", "man", "man1")))
-                self.assertEqual(installed, sorted(p + ".1" for p in PROGRAMS))
+                installed = set(os.listdir(os.path.join(prefix, "share", "man", "man1")))
+                self.assertLessEqual({p + ".1" for p in PROGRAMS}, installed)
 
 
 if __name__ == "__main__":

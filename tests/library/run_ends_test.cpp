@@ -23,20 +23,20 @@ std::string Example() {
 // The step counter is a signed 32-bit integer: the pass that would raise it
 // beyond 2147483647 ends the run with the model's report, in every arithmetic.
 TEST(RunEnds, StepCounterAtItsLimit) {
-  for (const Kernels kernels : {Kernels::kPortable, Kernels::kChecked}) {
+  for (const Arithmetic arithmetic : {Arithmetic::kAutomatic, Arithmetic::kChecked}) {
     const FloatingPointEnvironment environment;
     quilar::Run run;
     const std::string bytes = Example();
     const std::string_view view = bytes;
     ASSERT_FALSE(StartUp(run, "Quifile.dat", &view));
-    run.state.ICOUNT = std::numeric_limits<std::int32_t>::max() - 2;
+    run.state.clock.ICOUNT = std::numeric_limits<std::int32_t>::max() - 2;
     LoopSettings settings;
-    settings.kernels = kernels;
+    settings.arithmetic = arithmetic;
     const std::optional<RunEnd> end = StepLoop(run, settings);
     ASSERT_TRUE(end);
     EXPECT_EQ(Outcome::kRunFailure, end->outcome);
     EXPECT_EQ(std::string(kStepCounterText), end->message);
-    EXPECT_EQ(std::numeric_limits<std::int32_t>::max(), run.state.ICOUNT);
+    EXPECT_EQ(std::numeric_limits<std::int32_t>::max(), run.state.clock.ICOUNT);
     EXPECT_EQ(1, ExitStatus(end->outcome));
   }
 }

@@ -79,7 +79,7 @@ TEST(CheckRun, StartUpOnlyLeavesTheLoopAlone) {
   EXPECT_EQ(start.outcome, Outcome::kStarts);
   EXPECT_TRUE(start.grid_built);
   EXPECT_EQ(start.warnings.size(), whole.warnings.size());
-  EXPECT_EQ(start.state.DE, whole.state.DE);
+  EXPECT_EQ(start.state.parameters.DE, whole.state.parameters.DE);
 
   // A stop in the start-up is found either way.
   Check stop;

@@ -59,12 +59,12 @@ TEST(E15Field, CsvTextReadsBackAsTheFileValue) {
 // The labels the program itself records for INC layers and switch SWC.
 std::vector<FileLabel> ProgramLabels(std::int32_t inc, std::int32_t swc) {
   ModelState state;
-  state.INC = inc;
-  state.SWC = swc;
+  state.parameters.INC = inc;
+  state.parameters.SWC = swc;
   AllocateLayers(state);
   ResultTable table;
   Console console;  // the print-time line is not wanted here
-  RecordPrintTime(state, table, console, Kernels::kPortable);
+  RecordPrintTimeFast(state, table, console);
   std::vector<FileLabel> labels;
   for (const Label& name : table.names) labels.push_back(name);
   return labels;

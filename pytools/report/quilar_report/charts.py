@@ -18,26 +18,28 @@ from . import style  # noqa: E402
 _NO_METADATA = {"Date": None, "Creator": None, "Format": None, "Type": None}
 
 
-def _figure(width, columns=1):
-    figure = Figure(figsize=(width, style.HEIGHT), layout="constrained")
-    axes = figure.subplots(1, columns, squeeze=False)[0]
+def figure(width, columns=1):
+    """A figure of the report's size and its row of axes, gridded."""
+    fig = Figure(figsize=(width, style.HEIGHT), layout="constrained")
+    axes = fig.subplots(1, columns, squeeze=False)[0]
     for ax in axes:
         ax.grid(True, color="#dddddd", linewidth=0.6)
         ax.set_axisbelow(True)
         # Amounts in a root zone span many decades: a common factor (x 10^-4)
         # keeps the tick labels short.
         ax.ticklabel_format(axis="y", style="sci", scilimits=(-3, 4), useMathText=True)
-    return figure, axes
+    return fig, axes
 
 
 def _marker(points):
     return "o" if points <= style.MAX_MARKED_POINTS else None
 
 
-def _svg(figure):
+def svg(fig):
+    """The figure as an SVG document, the same bytes for the same chart."""
     out = io.StringIO()
     with matplotlib.rc_context({"svg.hashsalt": style.SVG_HASH_SALT}):
-        figure.savefig(out, format="svg", metadata=_NO_METADATA)
+        fig.savefig(out, format="svg", metadata=_NO_METADATA)
     return out.getvalue()
 
 
@@ -45,7 +47,7 @@ def series_chart(x, y, xlabel, ylabel, title, label, color, width=style.HALF_WID
                  from_zero=True):
     """One axes, one line of the values y over x; the y axis reaches 0 unless
     asked not to."""
-    figure, (ax,) = _figure(width)
+    fig, (ax,) = figure(width)
     ax.plot(x, y, color=color, linewidth=style.LINE_WIDTH, marker=_marker(len(x)),
             markersize=3, label=label)
     if from_zero and y:
@@ -57,12 +59,12 @@ def series_chart(x, y, xlabel, ylabel, title, label, color, width=style.HALF_WID
     ax.set_ylabel(ylabel)
     ax.set_title(title, pad=style.TITLE_PAD)
     ax.legend()
-    return _svg(figure)
+    return svg(fig)
 
 
 def profile_chart(profiles, xlabel, ylabel, title):
     """Concentration against distance, one line per (legend label, x, y)."""
-    figure, (ax,) = _figure(style.FULL_WIDTH)
+    fig, (ax,) = figure(style.FULL_WIDTH)
     for (label, x, y), color in zip(profiles, style.PROFILE_COLORS):
         ax.plot(x, y, color=color, linewidth=style.LINE_WIDTH, marker=_marker(len(x)),
                 markersize=3, label=label)
@@ -71,7 +73,7 @@ def profile_chart(profiles, xlabel, ylabel, title):
     ax.set_title(title, pad=style.TITLE_PAD)
     ax.set_xlim(left=0)
     ax.legend(title="print time")
-    return _svg(figure)
+    return svg(fig)
 
 
 def balance_chart(xlabel, panels):
@@ -79,7 +81,7 @@ def balance_chart(xlabel, panels):
     band that rounding can reach shaded around 0: (title, ylabel, legend label,
     x, y, colour, band) per panel. The scale is at least one and a half times
     the band, so that rounding noise shows as what it is, a wiggle inside it."""
-    figure, axes = _figure(style.FULL_WIDTH, columns=len(panels))
+    fig, axes = figure(style.FULL_WIDTH, columns=len(panels))
     for ax, (title, ylabel, label, x, y, color, band) in zip(axes, panels):
         ax.axhspan(-band, band, color=style.BAND_COLOR, linewidth=0,
                    label="rounding band ±%.1E" % band)
@@ -93,4 +95,4 @@ def balance_chart(xlabel, panels):
         ax.set_ylabel(ylabel)
         ax.set_title(title, pad=style.TITLE_PAD)
         ax.legend(loc="upper left")
-    return _svg(figure)
+    return svg(fig)

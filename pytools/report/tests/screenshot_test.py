@@ -24,59 +24,13 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(REPORT)), "..",
                                 "python"))
 from quilar_report import style  # noqa: E402
 
+from browser_screenshot import color_spans, screenshot  # noqa: E402
+
 WINDOW = (1200, 2400)  # the whole page of the example, table included, and little more
-# Antialiased edges blend a line's colour with white; its core keeps the colour.
-TOLERANCE = 10
 # A legend entry is a short stroke; a curve across a chart is far wider.
 LEGEND_WIDTH = 60
 HALF_CHART_CURVE = 300
 FULL_CHART_CURVE = 700
-
-
-def hex_rgb(color):
-    return tuple(int(color[i:i + 2], 16) for i in (1, 3, 5))
-
-
-def color_spans(image, colors):
-    """For each colour: how many pixels have it, and the leftmost and rightmost
-    column where one does."""
-    wanted = [(color, hex_rgb(color)) for color in colors]
-    spans = {color: [0, image.size[0], -1] for color in colors}
-    width = image.size[0]
-    white = (255, 255, 255)
-    for position, pixel in enumerate(image.getdata()):
-        if pixel == white:
-            continue
-        for color, rgb in wanted:
-            if all(abs(pixel[i] - rgb[i]) <= TOLERANCE for i in range(3)):
-                span = spans[color]
-                x = position % width
-                span[0] += 1
-                span[1] = min(span[1], x)
-                span[2] = max(span[2], x)
-    return spans
-
-
-def browser_flags(profile):
-    flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-             "--disable-background-networking", "--disable-component-update",
-             "--disable-sync", "--user-data-dir=" + profile]
-    # The sandbox needs user namespaces that root in a container does not get;
-    # anyone else keeps it.
-    if os.geteuid() == 0:
-        flags.append("--no-sandbox")
-    return flags
-
-
-def screenshot(page, png, home):
-    chromium = shutil.which("chromium")
-    if chromium is None:
-        raise RuntimeError("chromium is missing: scripts/setup.sh installs it")
-    environment = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home, XDG_CACHE_HOME=home)
-    command = [chromium] + browser_flags(os.path.join(home, "profile")) + [
-        "--window-size=%d,%d" % WINDOW, "--screenshot=" + png, "file://" + page]
-    subprocess.run(command, env=environment, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, timeout=120, check=True)
 
 
 class ReportInABrowser(unittest.TestCase):
@@ -89,7 +43,7 @@ class ReportInABrowser(unittest.TestCase):
         page = os.path.join(work, "report.html")
         subprocess.run([REPORT, os.path.join(work, "potassium.r"), "--out", page], check=True)
         png = os.path.join(work, "report.png")
-        screenshot(page, png, work)
+        screenshot(page, png, work, WINDOW)
         if KEEP:
             shutil.copyfile(png, KEEP)
         with Image.open(png) as image:

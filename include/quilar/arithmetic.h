@@ -1,0 +1,18 @@
+#pragma once
+// How a run does its arithmetic: the two settings of RunOptions, taken as they
+// are by the step loop.
+
+namespace quilar {
+
+enum class Arithmetic {
+  kAutomatic,  // fast, checked where a pass raised a fault (and where the machine has no flags)
+  kChecked,    // every pass in the checked arithmetic (slower, same results)
+};
+
+enum class VectorWidth {
+  kAutomatic,  // the widest the processor has
+  kPortable,   // the vectors of every processor of its kind
+  kWide,       // AVX2 (x86-64); refused where the processor has none
+};
+
+}  // namespace quilar

@@ -1,0 +1,1 @@
+"""quilar-sensitivity and quilar-fit: their commands, outputs and pages."""
