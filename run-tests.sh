@@ -53,12 +53,13 @@ passed+=("$(ctest_count) sanitizer tests")
 stage "sanitizer build and tests done"
 
 # Runs side by side in threads, under ThreadSanitizer: only the library, its
-# test of the recorded runs in eight threads and the ensemble's tests.
+# test of the recorded runs in eight threads, the ensemble's tests and the
+# warnings' (an ensemble's among them).
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILAR_WERROR=ON \
   -DQUILAR_THREAD_SANITIZE=ON >/dev/null
 cmake --build build-tsan -j "$jobs" --target library_tests
 logged env TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/library_tests \
-  --gtest_filter='RecordedRuns.EightThreadsAtOnceGiveTheSameBytes:Ensemble.*'
+  --gtest_filter='RecordedRuns.EightThreadsAtOnceGiveTheSameBytes:Ensemble.*:Warnings.*'
 passed+=("$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\.$/\1/p' "$log") thread-sanitizer tests")
 stage "thread sanitizer done"
 

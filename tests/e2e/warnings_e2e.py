@@ -150,10 +150,12 @@ CASES = [
 
 
 def sound_files():
-    yield "the example", example_lines()
-    for folder in sorted(os.listdir(os.path.join(SOURCE, "bench", "workloads"))):
-        with open(os.path.join(SOURCE, "bench", "workloads", folder, "Quifile.dat")) as f:
-            yield "workload " + folder, f.read().splitlines()
+    # Every parameter file of the examples and the benchmarks' workloads.
+    for top in ("examples", "bench"):
+        for folder, _, names in sorted(os.walk(os.path.join(SOURCE, top))):
+            for name in sorted(n for n in names if n.endswith(".dat")):
+                with open(os.path.join(folder, name)) as f:
+                    yield os.path.relpath(os.path.join(folder, name), SOURCE), f.read().splitlines()
     # The recorded runs of ordinary files; the others are written with traps.
     for case in ("m0001", "m0002"):
         with open(os.path.join(SOURCE, "tests", "data", "conformance", case, "Quifile.dat")) as f:

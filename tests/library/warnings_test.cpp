@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -38,12 +37,15 @@ std::int64_t ErrorLines(const std::string& console) {
   return lines;
 }
 
-// The number a pool warning begins with.
+// The number a pool warning begins with ("864 reports of pools below zero ...").
 std::int64_t ReportsIn(const RunResult& run) {
-  const std::regex pools("^(\\d+) reports? of pools below zero from TIMED ");
   for (const Warning& w : run.warnings) {
-    std::smatch m;
-    if (std::regex_search(w.text, m, pools)) return std::stoll(m[1]);
+    const std::size_t count = w.text.find_first_not_of("0123456789");
+    if (count > 0 && count != std::string::npos &&
+        (w.text.compare(count, 9, " reports ") == 0 || w.text.compare(count, 8, " report ") == 0) &&
+        w.text.find(" of pools below zero from TIMED ") != std::string::npos) {
+      return std::stoll(w.text.substr(0, count));
+    }
   }
   return 0;
 }
