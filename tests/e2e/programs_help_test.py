@@ -19,6 +19,9 @@ CMAKE, BUILD, SOURCE = sys.argv[1:4]
 PROGRAMS = ("quilar", "quilar-check", "quilar-accuracy", "quilar-table", "quilar-describe",
             "quilar-field", "quilar-run-one", "quilar-run-batch", "quilar-report",
             "quilar-sweep")
+# The analyses' commands, built where the Python module is.
+PROGRAMS += tuple(p for p in ("quilar-sensitivity", "quilar-fit")
+                  if os.path.exists(os.path.join(BUILD, "bin", p)))
 EXAMPLE = os.path.join(SOURCE, "examples", "potassium", "Quifile.dat")
 
 
