@@ -44,6 +44,7 @@ class EnsembleRunner {
     run_options_.result_name = plan.ensemble.result_name;
     run_options_.arithmetic = options.arithmetic;
     run_options_.vectors = options.vectors;
+    run_options_.strict = options.strict;
     if (options.cancel != nullptr) {
       run_options_.progress_seconds = kCancelLookSeconds;
       run_options_.progress = [this](const Progress&) {
@@ -243,7 +244,13 @@ class EnsembleRunner {
     if (const auto warnings = plan_.warnings.find(row); warnings != plan_.warnings.end()) {
       record.warnings = warnings->second;
     }
-    // The run's own warnings join these once RunResult reports them.
+    for (const Warning& warning : result.warnings) {
+      record.warnings.push_back(WarningLine(warning, ensemble.name));
+    }
+    if (result.more_warnings > 0) {
+      record.warnings.push_back("... and " + std::to_string(result.more_warnings) +
+                                " more warnings about " + ensemble.name);
+    }
     const ColumnLayout* layout = LayoutOf(plan_, result.table.inc(), result.table.swc());
     if (result.outcome == Outcome::kNormalEnd && layout != nullptr) {
       // Interpolated in the runs' own floating-point environment, whatever

@@ -30,16 +30,20 @@ int Report(int fd, const std::string& text, int status = kExitFailure) {
   return status;
 }
 
-int Run(const std::optional<std::string>& result_name, const ProgramStreams& streams,
-        PendingEnd* pending) {
+int Run(const ProgramArguments& arguments, const ProgramStreams& streams, PendingEnd* pending) {
   Console console{streams.console};
   RunOptions options;
-  options.result_name = result_name;
+  options.result_name = arguments.result_name;
+  options.strict = arguments.strict;
+  options.warning = [&streams](const Warning& warning) {
+    int error = 0;
+    WriteAll(streams.report, "quilar: warning: " + WarningLine(warning, "Quifile.dat") + "\n",
+             error);
+  };
   options.console = [&console](std::string_view bytes) { console.Write(bytes); };
   options.read_answer = AnswersFrom(streams.input);
   options.check_result_name = [](const std::string& name) { return CheckResultFileName(name); };
   const RunResult run = RunParameterFile("Quifile.dat", options);
-
   if (run.outcome != Outcome::kNormalEnd) {
     return Report(streams.report, EndReport(run), run.exit_status);
   }
@@ -58,19 +62,18 @@ int Run(const std::optional<std::string>& result_name, const ProgramStreams& str
 
 }  // namespace
 
-int RunQuilar(const std::optional<std::string>& result_name, const ProgramStreams& streams) {
+int RunQuilar(const ProgramArguments& arguments, const ProgramStreams& streams) {
   try {
-    return Run(result_name, streams, nullptr);
+    return Run(arguments, streams, nullptr);
   } catch (const std::bad_alloc&) {
     return Report(streams.report, "out of memory");
   }
 }
 
-int RunQuilar(const std::optional<std::string>& result_name, const ProgramStreams& streams,
-              PendingEnd& end) {
+int RunQuilar(const ProgramArguments& arguments, const ProgramStreams& streams, PendingEnd& end) {
   end = PendingEnd{};
   try {
-    return Run(result_name, streams, &end);
+    return Run(arguments, streams, &end);
   } catch (const std::bad_alloc&) {
     end = PendingEnd{};
     return Report(streams.report, "out of memory");

@@ -1,6 +1,7 @@
 #pragma once
 // The run of the quilar program: Quifile.dat in the working directory, its
-// console to one file descriptor, the report of an end that is not normal
+// console to one file descriptor, its warnings ("quilar: warning: ...", each
+// as soon as it is known) and the report of an end that is not normal
 // ("quilar: ...") to another, the answers to the name prompt from a stream,
 // and the result file written beside the parameter file. quilar itself and the
 // sweep's runs in its worker processes both make their runs by it, so a run
@@ -14,6 +15,13 @@
 
 namespace quilar::cli {
 
+// The program's command line: the result file's name when FILE is blank, and
+// --strict.
+struct ProgramArguments {
+  std::optional<std::string> result_name;
+  bool strict = false;
+};
+
 struct ProgramStreams {
   int console;       // standard output
   int report;        // standard error
@@ -22,7 +30,7 @@ struct ProgramStreams {
 
 // The exit status of the run (0 after a normal end, then the result file is
 // written; see quilar --help). Call HandleEndingSignals first.
-int RunQuilar(const std::optional<std::string>& result_name, const ProgramStreams& streams);
+int RunQuilar(const ProgramArguments& arguments, const ProgramStreams& streams);
 
 // The end of a run whose result file is written but not yet in place.
 struct PendingEnd {
@@ -35,8 +43,7 @@ struct PendingEnd {
 // normal end whose result file could be written gives 0 with `end.pending`
 // set, and FinishQuilar gives the run's exit status once the caller has
 // synced the file system (see ResultFileDraft).
-int RunQuilar(const std::optional<std::string>& result_name, const ProgramStreams& streams,
-              PendingEnd& end);
+int RunQuilar(const ProgramArguments& arguments, const ProgramStreams& streams, PendingEnd& end);
 int FinishQuilar(PendingEnd& end, int report);
 
 }  // namespace quilar::cli

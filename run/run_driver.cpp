@@ -127,6 +127,18 @@ void BeginPass(Run& run) {
   s.clock.ICOUNT += 1;
 }
 
+void NotePoolReport(Run& run, const PoolReport& report) {
+  if (report.lines == 0) return;
+  PoolReports& reports = run.pool_reports;
+  if (reports.lines == 0) {
+    reports.first_pass = run.state.clock.ICOUNT;
+    reports.first_timed = run.state.clock.TIMED;
+    reports.first_pool = report.first_pool;
+    reports.first_layer = report.first_layer;
+  }
+  reports.lines += report.lines;
+}
+
 // The record of a print time, in the checked arithmetic or, `fast`, in the fast
 // one.
 void RecordIfDue(Run& run, bool fast) {
@@ -152,7 +164,7 @@ void StepPass(Run& run, VectorWidth width) {
   UpdateState(p, s.grid, s.rates, s.clock, s.amounts, s.pools);
   run.phase = Phase::kTotals;
   ComputeTotals(p, s.pools, s.amounts, s.totals);
-  CheckPools(p, s.pools, s.clock, run.console, width);
+  NotePoolReport(run, CheckPools(p, s.pools, s.clock, run.console, width));
   run.phase = Phase::kRates;
   ComputeRates(p, s.grid, s.pools, s.rates);
   run.phase = Phase::kPrintTimeDecision;
@@ -182,7 +194,7 @@ void FastStepPass(Run& run, VectorWidth width, const PassLimits& limits, bool ev
   run.phase = Phase::kTotals;
   ComputeTotalsFast(p, s.pools, s.amounts, s.totals, seen || scan.beyond_limit != 0);
   if (scan.below_zero != 0 || limits.constant_pools_below_zero) {
-    ReportPoolsBelowZero(p, s.pools, s.clock, run.console);
+    NotePoolReport(run, ReportPoolsBelowZero(p, s.pools, s.clock, run.console));
   }
   run.phase = Phase::kRates;
   const FirstStepTest first =
@@ -228,6 +240,7 @@ class Loop {
         start_(fast_ ? StartOf(run.state) : ModelState{}),
         limits_(LimitsOfPasses(run.state.parameters, run.state.grid, run.state.pools)),
         start_line_end_(run.console.line_end_pending),
+        start_reports_(run.pool_reports),
         last_progress_(std::chrono::steady_clock::now()) {}
 
   std::optional<RunEnd> Go() {
@@ -268,6 +281,7 @@ class Loop {
     BackToStart(run_.state, start_);
     run_.table = ResultTable{};
     run_.console.line_end_pending = start_line_end_;
+    run_.pool_reports = start_reports_;
     run_.console.muted = true;
     ClearFaultFlags();
     // The passes before did not fault the first time; they do not now.
@@ -326,6 +340,7 @@ class Loop {
   const ModelState start_;   // the state before the first pass, for a pass done again
   const PassLimits limits_;
   const bool start_line_end_;
+  const PoolReports start_reports_;
   std::chrono::steady_clock::time_point last_progress_;
   int since_clock_ = 0;
 };

@@ -4,7 +4,8 @@
 #
 #   scripts/setup.sh run    build quilar and run it (a compiler, CMake)
 #   scripts/setup.sh tools  the companion tools too (quilar-report's matplotlib, the netCDF
-#                           library of quilar-sweep's store)
+#                           library of quilar-sweep's store) and the programs' man pages
+#                           (help2man)
 #   scripts/setup.sh test   everything the test command builds and runs
 #   scripts/setup.sh bench  the benchmarks (Google Benchmark)
 #   scripts/setup.sh web    build the page and test it in a browser (web/)
@@ -28,8 +29,9 @@ set -euo pipefail
 
 run=(g++ cmake make)
 # quilar-report draws its charts with matplotlib (/usr/bin/python3); quilar-sweep
-# writes its results store with the netCDF library.
-tools=("${run[@]}" python3 python3-matplotlib)
+# writes its results store with the netCDF library; help2man makes the programs'
+# man pages from their --help and --version at build time.
+tools=("${run[@]}" python3 python3-matplotlib help2man)
 tools_lean=(libnetcdf-dev)
 # GoogleTest; the report's test views the page in a headless chromium and reads
 # the screenshot with PIL; the sweep's test spreads runs with GNU parallel; the

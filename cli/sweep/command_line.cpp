@@ -31,8 +31,8 @@ const char* const kUsage =
     "                     console and result file\n"
     "  --save-every S     put the runs made so far on the disk every S seconds\n"
     "                     (default 30): what a sweep killed outright loses\n"
-    "  --strict           refuse rows whose keys the run does not read; a run with\n"
-    "                     warnings counts as failed\n"
+    "  --strict           every run as quilar --strict (a warning stops it), and rows\n"
+    "                     whose keys the run does not read refused\n"
     "  --emit slurm|parallel  write a SLURM job array (slurm-array.sh) or a GNU parallel\n"
     "                     command file (parallel-commands.txt) instead of running: each\n"
     "                     task runs a chunk of rows on its cores; the sweep started\n"
@@ -44,7 +44,7 @@ const char* const kUsage =
     "      --version      the version\n"
     "\n"
     "Exit status: 0 when every run ended with status 0; 1 when a run failed or did not\n"
-    "finish (or, with --strict, gave warnings); 2 when the sweep cannot be set up\n"
+    "finish; 2 when the sweep cannot be set up\n"
     "(nothing is run); 3 when sweep.nc or summary.csv cannot be written; 130 when it\n"
     "was interrupted.\n";
 

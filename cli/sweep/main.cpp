@@ -97,7 +97,6 @@ void ShowWarnings(const RunsOutcome& runs, std::int64_t rows, const std::string&
 struct Ending {
   std::int64_t failed = 0;
   std::int64_t unfinished = 0;
-  std::int64_t warned = 0;
 };
 
 // One invocation of quilar-sweep, step by step: its rows planned, its folder
@@ -244,7 +243,7 @@ class SweepCommand {
                 static_cast<long long>(range_.last), static_cast<long long>(runs_.finished),
                 static_cast<long long>(runs_.failed), runs_.stopped ? "; stopped" : "");
     if (runs_.stopped) return kExitInterrupted;
-    if (runs_.failed > 0 || (options_.strict && runs_.warned > 0)) return kExitRunFailed;
+    if (runs_.failed > 0) return kExitRunFailed;
     return 0;
   }
 
@@ -253,7 +252,7 @@ class SweepCommand {
     std::string message;
     if (runs_.wrote_store) {
       if (!fast_summary_->Commit(message)) return Fail(kExitNotWritten, message);
-      ending = {fast_summary_->failed(), fast_summary_->unfinished(), fast_summary_->warned()};
+      ending = {fast_summary_->failed(), fast_summary_->unfinished()};
       return 0;
     }
     std::vector<std::string> notes;
@@ -274,7 +273,7 @@ class SweepCommand {
     merge.result_names = &result_names_;
     const bool write_store = !sources_.parts.empty() || !sources_.has_store;
     if (!MergeStores(merge, write_store, summary, message)) return Fail(kExitNotWritten, message);
-    ending = {summary.failed(), summary.unfinished(), summary.warned()};
+    ending = {summary.failed(), summary.unfinished()};
     return 0;
   }
 
@@ -291,10 +290,6 @@ class SweepCommand {
       return Fail(kExitRunFailed, std::to_string(ending.failed) + of + " failed, " +
                                       std::to_string(ending.unfinished) + " did not finish; see " +
                                       summary);
-    }
-    if (options_.strict && ending.warned > 0) {
-      return Fail(kExitRunFailed,
-                  std::to_string(ending.warned) + of + " gave warnings (--strict); see " + summary);
     }
     return 0;
   }

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "quilar/warning.h"
+
 namespace quilar::sweep {
 namespace {
 
@@ -12,6 +14,30 @@ bool WriteFile(const Folder& folder, const std::string& name, std::string_view b
   NewFile file;
   return file.Begin(folder, name, 0666, message) && file.Write(bytes, message) &&
          file.Commit(message, false);
+}
+
+// What quilar writes on standard error for the run: each warning as it comes
+// (those of the parameter file, with the count of those beyond the kept ones,
+// then that of the pools), then, for a run that did not end normally, the
+// line that says why.
+std::string StandardError(const RunResult& run) {
+  std::string text;
+  const auto warn = [&](const std::string& line) { text += "quilar: warning: " + line + "\n"; };
+  const std::size_t file_warnings = run.warnings.size() - (run.pool_reports > 0 ? 1 : 0);
+  for (std::size_t i = 0; i < run.warnings.size(); ++i) {
+    if (i == file_warnings && run.more_warnings > 0) {
+      warn("... and " + std::to_string(run.more_warnings) +
+           " more warnings about the parameter file");
+    }
+    warn(WarningLine(run.warnings[i], "Quifile.dat"));
+  }
+  if (file_warnings == run.warnings.size() && run.more_warnings > 0) {
+    warn("... and " + std::to_string(run.more_warnings) +
+         " more warnings about the parameter file");
+  }
+  const std::string report = EndReport(run);
+  if (!report.empty()) text += "quilar: " + report + "\n";
+  return text;
 }
 
 }  // namespace
@@ -47,11 +73,9 @@ bool WriteRunFolder(const Folder& outdir, const std::string& name, const std::st
   if (!folder) return false;
   // The exit status goes last, once the run's other files are in place.
   if (!folder->Remove("exit-status", message)) return false;
-  const std::string report = EndReport(run);
   if (!WriteFile(*folder, "Quifile.dat", parameters, message) ||
       !WriteFile(*folder, "stdout.txt", run.console, message) ||
-      !WriteFile(*folder, "stderr.txt", report.empty() ? "" : "quilar: " + report + "\n",
-                 message)) {
+      !WriteFile(*folder, "stderr.txt", StandardError(run), message)) {
     return false;
   }
   if (run.outcome == Outcome::kNormalEnd) {

@@ -81,7 +81,6 @@ bool SummaryWriter::Add(const RunRecord& run, const std::string& result_name,
   }
   failed_ += run.finished && run.exit_status != 0;
   unfinished_ += !run.finished;
-  warned_ += run.finished && !run.warnings.empty();
   const bool has_result = result_files_ && run.finished && run.outcome == Outcome::kNormalEnd;
   line_.append(",")
       .append(run.finished ? std::to_string(run.exit_status) : std::string())

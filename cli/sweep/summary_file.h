@@ -39,7 +39,6 @@ class SummaryWriter {
 
   std::int64_t failed() const { return failed_; }
   std::int64_t unfinished() const { return unfinished_; }
-  std::int64_t warned() const { return warned_; }
 
  private:
   const SweepTable& table_;
@@ -49,7 +48,6 @@ class SummaryWriter {
   std::string line_;
   std::int64_t failed_ = 0;
   std::int64_t unfinished_ = 0;
-  std::int64_t warned_ = 0;
 };
 
 }  // namespace quilar::sweep

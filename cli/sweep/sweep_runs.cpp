@@ -61,6 +61,7 @@ RunsOutcome RunRows(const RunsInput& in) {
   options.cancel = &StopAsked();
   options.keep_results = in.options->result_files;
   options.file_numbers = true;
+  options.strict = in.options->strict;
   options.progress = [&](const EnsembleProgress& progress) {
     bar->Show(static_cast<std::int64_t>(progress.delivered),
               static_cast<std::int64_t>(progress.failed));

@@ -229,7 +229,8 @@ struct EnsembleRun {
   std::optional<FaultKind> fault;
   // Warnings about the run: the values written as the nearest that fits
   // (SettingFit::kNearest), the swept keys it does not read (UnreadKeys::kWarn),
-  // then the run's own warnings (RunResult's, as the run reports them).
+  // then the run's own warnings (RunResult's, each as WarningLine gives it with
+  // the ensemble's name for the file).
   std::vector<std::string> warnings;
   std::int32_t inc = 0;  // the run's INC and SWC (as the plan has them)
   std::int32_t swc = 0;
@@ -300,6 +301,9 @@ struct EnsembleOptions {
   bool file_numbers = false;
   Arithmetic arithmetic = Arithmetic::kAutomatic;
   VectorWidth vectors = VectorWidth::kAutomatic;
+  // Every run strict (RunOptions::strict): a row whose file has a warning
+  // stops before its run, a run whose pools went below zero fails.
+  bool strict = false;
 };
 
 struct EnsembleEnd {

@@ -37,7 +37,10 @@ def test_every_row_runs_with_its_values_and_a_failed_run_is_recorded():
     assert list(summary["outcome"]) == ["normal end"] * 3 + ["run failure"]
     assert list(summary["exit_status"]) == [0, 0, 0, 1]
     assert "clock does not advance" in summary.loc["d", "message"]
-    assert list(summary["warnings"]) == [""] * 4
+    # The run of row d warns of its DELTA before it fails.
+    assert list(summary["warnings"])[:3] == [""] * 3
+    assert summary.loc["d", "warnings"] == (
+        f"{EXAMPLE} line 24: DELTA 0 is not above 0: the clock cannot advance")
     for label, done in zip(table.index, runs):
         want = alone({key: table.loc[label, key] for key in table.columns})
         assert done.console_bytes == want.console_bytes

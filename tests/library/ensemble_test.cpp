@@ -413,9 +413,14 @@ TEST(Ensemble, UnreadKeysRunWithAWarningWhenAskedTo) {
   ASSERT_TRUE(plan.ok()) << plan.refusals().front().text;
   const std::vector<Kept> records = RunAll(plan, {});
   ASSERT_EQ(2U, records.size());
-  ASSERT_EQ(1U, records[0].warnings.size());
+  // The ensemble's word on the swept key, then the run's own on its record.
+  ASSERT_EQ(2U, records[0].warnings.size());
   EXPECT_EQ("quilar does not read DE under this row's switches: it reads DE only when SWF is 0",
             records[0].warnings[0]);
+  EXPECT_EQ(
+      "Quifile.dat line 10: this DE record is never read: DE is looked up only when SWF is 0 "
+      "(SWF 1: derived as ((T / B) x FL) x DL)",
+      records[0].warnings[1]);
   EXPECT_TRUE(records[1].warnings.empty());
   EXPECT_EQ(1e-6F, std::bit_cast<float>(records[1].bits.back()));
 }

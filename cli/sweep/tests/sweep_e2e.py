@@ -269,15 +269,46 @@ class Warnings(SweepTestCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         said = ("quilar does not read DE under this row's switches: it reads DE only when SWF "
                 "is 0")
-        self.assertEqual(done.stderr, "quilar-sweep: warning: 2 of 2 runs gave warnings; see the "
-                         "warnings column of %s/summary.csv\nquilar-sweep: warning:   2 runs: %s\n"
-                         % (self.path("out"), said))
-        self.assertEqual([r["warnings"] for r in summary_rows(self.path("out"))], [said] * 2)
-        self.assertEqual(list(Store(self.path("out", "sweep.nc"))["warnings"]), [said] * 2)
+        # The sweep's own warning first, then those of the run itself (the DE
+        # record that SWF leaves unread).
+        self.assertTrue(done.stderr.startswith(
+            "quilar-sweep: warning: 2 of 2 runs gave warnings; see the warnings column of "
+            "%s/summary.csv\n" % self.path("out")), done.stderr)
+        self.assertIn("quilar-sweep: warning:   2 runs: %s\n" % said, done.stderr)
+        cells = [r["warnings"] for r in summary_rows(self.path("out"))]
+        self.assertEqual([cell.splitlines()[0] for cell in cells], [said] * 2)
+        self.assertEqual(list(Store(self.path("out", "sweep.nc"))["warnings"]), cells)
         strict = sweep(base, table, self.path("strict"), "--strict")
         self.assertEqual(strict.returncode, 2)
         self.assertIn("row 2 (line 3), key DE: " + said, strict.stderr)
         self.assertFalse(os.path.exists(self.path("strict")))
+
+
+class RunWarnings(SweepTestCase):
+    def test_the_runs_own_warnings_and_strict_runs_as_quilar_gives_them(self):
+        # A record that no key reads: quilar warns, quilar --strict stops.
+        with open(EXAMPLE) as f:
+            base = write(self.path("base.dat"), f.read() + "KMX      0.5\n")
+        table = self.table("KM\n0.01\n0.02\n")
+        for strict in ((), ("--strict",)):
+            with self.subTest(strict=strict):
+                outdir = self.path("out" + "".join(strict))
+                done = sweep(base, table, outdir, "--result-files", *strict)
+                self.assertEqual(done.returncode, 1 if strict else 0, done.stderr)
+                rows = summary_rows(outdir)
+                for row, km in zip(rows, ("0.01", "0.02")):
+                    folder = os.path.join(outdir, row["run"])
+                    status, console, result, errors = by_hand(
+                        row_file(base, [("KM", km)]), self.path("by-hand" + "".join(strict),
+                                                                row["run"]), *strict, errors=True)
+                    self.assertEqual(row["exit_status"], str(status))
+                    self.assertEqual(read_bytes(os.path.join(folder, "stderr.txt")), errors)
+                    self.assertEqual(read_bytes(os.path.join(folder, "stdout.txt")), console)
+                    self.assertEqual(row["warnings"], 'Quifile.dat line 28: "KMX" is read by no key')
+                    if strict:
+                        self.assertEqual(row["message"], "Quifile.dat: 1 warning, and a strict run "
+                                                         "does not start with any")
+                        self.assertIsNone(result)
 
 
 class FieldForms(SweepTestCase):

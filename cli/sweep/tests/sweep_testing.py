@@ -54,15 +54,17 @@ def row_file(base, settings):
                           check=True).stdout
 
 
-def by_hand(parameters, folder):
+def by_hand(parameters, folder, *options, errors=False):
     """quilar run in `folder` on the bytes of a parameter file: (exit status,
-    standard output, the result file's bytes or None)."""
+    standard output, the result file's bytes or None), and standard error
+    after them when asked."""
     os.makedirs(folder, exist_ok=True)
     write(os.path.join(folder, "Quifile.dat"), parameters)
-    done = subprocess.run([QUILAR], cwd=folder, capture_output=True, stdin=subprocess.DEVNULL)
+    done = subprocess.run([QUILAR] + list(options), cwd=folder, capture_output=True,
+                          stdin=subprocess.DEVNULL)
     results = [n for n in os.listdir(folder) if n not in ("Quifile.dat",)]
     result = read_bytes(os.path.join(folder, results[0])) if results else None
-    return done.returncode, done.stdout, result
+    return (done.returncode, done.stdout, result) + ((done.stderr,) if errors else ())
 
 
 def result_columns(result_file):

@@ -6,7 +6,7 @@
 namespace {
 
 const R_CallMethodDef kRoutines[] = {
-    {"quilar_run_", reinterpret_cast<DL_FUNC>(&quilar_run_), 4},
+    {"quilar_run_", reinterpret_cast<DL_FUNC>(&quilar_run_), 5},
     {"quilar_result_file_bytes_", reinterpret_cast<DL_FUNC>(&quilar_result_file_bytes_), 1},
     {"quilar_write_result_file_", reinterpret_cast<DL_FUNC>(&quilar_write_result_file_), 2},
     {"quilar_read_parameters_", reinterpret_cast<DL_FUNC>(&quilar_read_parameters_), 1},

@@ -1,9 +1,9 @@
-#include "analyses/check/record_fields.h"
+#include "params/record_words.h"
 
-#include <charconv>
-#include <cstdio>
+#include "params/parameter_set.h"
+#include "textio/input_fields.h"
 
-namespace quilar::check {
+namespace quilar {
 
 std::string_view LeadingWord(std::string_view data) {
   const std::string_view head = data.substr(0, static_cast<std::size_t>(kLastSkippedColumn));
@@ -21,13 +21,4 @@ std::string_view OwnKey(std::string_view data) {
   return own.empty() ? LeadingWord(data) : own;
 }
 
-// Plain digits where they stay short (0.0005, 86400), an exponent otherwise.
-std::string RealText(double value) {
-  char text[400];
-  const double magnitude = value < 0 ? -value : value;
-  const bool plain = value == 0.0 || (magnitude >= 1e-5 && magnitude < 1e15);
-  const auto format = plain ? std::chars_format::fixed : std::chars_format::scientific;
-  return std::string(text, std::to_chars(text, text + sizeof text, value, format).ptr);
-}
-
-}  // namespace quilar::check
+}  // namespace quilar

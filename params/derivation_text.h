@@ -5,9 +5,9 @@
 
 #include "model/model_state.h"
 
-namespace quilar::check {
+namespace quilar {
 
 std::string BufferPowerRule(const ModelParameters& parameters);
 std::string DiffusionRule(const ModelParameters& parameters);
 
-}  // namespace quilar::check
+}  // namespace quilar

@@ -1,15 +1,12 @@
 #pragma once
-// What a parameter record holds, column by column, as the lookups see it: the
-// word it begins with, the skipped columns 1 to 9, the value field and what
-// lies beyond it.
+// What a parameter record was written for, as a person reads it: the word it
+// begins with and the key that word names. The lookups never look at either
+// (they compare the first characters with the key); the warnings about the
+// file do.
 
-#include <cstddef>
-#include <string>
 #include <string_view>
 
-#include "params/parameter_set.h"
-
-namespace quilar::check {
+namespace quilar {
 
 // The characters the record begins with, up to its first blank or tab, within
 // columns 1 to 9: the key the record was written for ("BD", "DELTA", "KD").
@@ -21,7 +18,4 @@ std::string_view LeadingWord(std::string_view data);
 // early); otherwise its leading word ("BDX", "KD").
 std::string_view OwnKey(std::string_view data);
 
-// The shortest text that reads back as the same double.
-std::string RealText(double value);
-
-}  // namespace quilar::check
+}  // namespace quilar

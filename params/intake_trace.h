@@ -1,25 +1,25 @@
 #pragma once
 // Every lookup of the intake as the program performs it: the program's own block
-// functions do the lookups, and an observer keeps which record answered each
-// key and what the member holds afterwards.
+// functions do the lookups, and this observer keeps which record answered each
+// key and what the member holds afterwards. The warnings about a parameter
+// file and the checker's report are made from it.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/model_state.h"
 #include "params/parameter_file.h"
 #include "params/parameter_set.h"
-#include "quilar/check.h"
+#include "quilar/fields.h"
 
-namespace quilar::check {
-
-using Fate = LookupFate;
+namespace quilar {
 
 struct LookupRecord {
   const ParameterInfo* parameter = nullptr;
-  Fate fate = Fate::kNotLookedUp;
+  LookupFate fate = LookupFate::kNotLookedUp;
   LookupStatus status = LookupStatus::kNotFound;
   long line = 0;       // the record that matched the key, 0 when none did
   std::string record;  // its data (the first kKeptRecordBytes characters)
@@ -40,7 +40,8 @@ class IntakeTrace : public IntakeObserver {
 
   // Completes the list after the intake, in the order of the lookups: the keys
   // the switches leave out, and, when the run ended early, the keys after that
-  // point as they would be read (on a copy, so the run's state stays as it was).
+  // point as they would be read (on a copy, so the run's parameters stay as
+  // they were).
   void Complete(ParameterFile& file);
 
   const std::vector<LookupRecord>& records() const { return records_; }
@@ -50,9 +51,9 @@ class IntakeTrace : public IntakeObserver {
   const LookupRecord* Seen(const ParameterInfo& parameter) const;
 
  private:
-  const ModelParameters& state_;  // the run's parameters as the intake fills them
+  const ModelParameters& state_;  // the run's parameters as the intake fills them  // the run's parameters as the intake fills them
   std::vector<LookupRecord> seen_;
   std::vector<LookupRecord> records_;
 };
 
-}  // namespace quilar::check
+}  // namespace quilar

@@ -1,13 +1,11 @@
-#include "analyses/check/record_fields.h"
+#include "params/record_words.h"
 
 #include <gtest/gtest.h>
 
-#include "textio/record_text.h"
-
-namespace quilar::check {
+namespace quilar {
 namespace {
 
-TEST(RecordFields, OwnKeyIsTheKeyTheRecordWasWrittenFor) {
+TEST(RecordWords, OwnKeyIsTheKeyTheRecordWasWrittenFor) {
   EXPECT_EQ(OwnKey("BD       1.3"), "BD");
   EXPECT_EQ(OwnKey("B        2.5"), "B");
   EXPECT_EQ(OwnKey("DELTA    100.0"), "DELTA");
@@ -18,11 +16,12 @@ TEST(RecordFields, OwnKeyIsTheKeyTheRecordWasWrittenFor) {
   EXPECT_EQ(OwnKey("BD\t1.3"), "BD");
 }
 
-TEST(RecordFields, ShowsNumbersAndTextsPlainly) {
-  EXPECT_EQ(RealText(0.0005), "0.0005");
-  EXPECT_EQ(RealText(2.620588235294118e-07), "2.620588235294118e-07");
-  EXPECT_EQ(RealText(86400.0), "86400");
+TEST(RecordWords, LeadingWordStaysWithinTheSkippedColumns) {
+  EXPECT_EQ(LeadingWord("IMX      3.0E-7"), "IMX");
+  EXPECT_EQ(LeadingWord("FRAOPTION0.5"), "FRAOPTION");
+  EXPECT_EQ(LeadingWord("ABCDEFGHIJKL"), "ABCDEFGHI");
+  EXPECT_EQ(LeadingWord(" INC     10"), "");
 }
 
 }  // namespace
-}  // namespace quilar::check
+}  // namespace quilar

@@ -1,8 +1,8 @@
-#include "analyses/check/intake_trace.h"
+#include "params/intake_trace.h"
 
 #include <algorithm>
 
-namespace quilar::check {
+namespace quilar {
 namespace {
 
 void TakeValue(const ParameterInfo& p, const ModelParameters& state, LookupRecord& record) {
@@ -19,7 +19,7 @@ void TakeValue(const ParameterInfo& p, const ModelParameters& state, LookupRecor
   }
 }
 
-LookupRecord Record(const ParameterInfo& p, Fate fate, LookupStatus status,
+LookupRecord Record(const ParameterInfo& p, LookupFate fate, LookupStatus status,
                     const LookupTrace& trace, const ModelParameters& state) {
   LookupRecord record;
   record.parameter = &p;
@@ -36,14 +36,14 @@ LookupRecord Record(const ParameterInfo& p, Fate fate, LookupStatus status,
 LookupRecord LookUpAhead(ParameterFile& file, const ParameterInfo& p, ModelParameters& scratch) {
   LookupTrace trace;
   const LookupStatus status = LookupParameter(file, p, scratch, &trace);
-  return Record(p, Fate::kNotReached, status, trace, scratch);
+  return Record(p, LookupFate::kNotReached, status, trace, scratch);
 }
 
 }  // namespace
 
 void IntakeTrace::OnLookup(const ParameterInfo& parameter, LookupStatus status,
                            const LookupTrace& trace) {
-  seen_.push_back(Record(parameter, Fate::kRead, status, trace, state_));
+  seen_.push_back(Record(parameter, LookupFate::kRead, status, trace, state_));
 }
 
 void IntakeTrace::Complete(ParameterFile& file) {
@@ -59,7 +59,7 @@ void IntakeTrace::Complete(ParameterFile& file) {
     } else {
       LookupRecord record;
       record.parameter = &p;
-      record.fate = Fate::kNotLookedUp;
+      record.fate = LookupFate::kNotLookedUp;
       TakeValue(p, scratch, record);
       records_.push_back(record);
     }
@@ -78,4 +78,4 @@ const LookupRecord& IntakeTrace::Of(std::string_view key) const {
                        [key](const LookupRecord& r) { return key == r.parameter->key; });
 }
 
-}  // namespace quilar::check
+}  // namespace quilar

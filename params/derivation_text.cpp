@@ -1,6 +1,6 @@
-#include "analyses/check/derivation_text.h"
+#include "params/derivation_text.h"
 
-namespace quilar::check {
+namespace quilar {
 
 std::string BufferPowerRule(const ModelParameters& s) {
   const std::string swe = "SWE " + std::to_string(s.SWE) + ": ";
@@ -26,4 +26,4 @@ std::string DiffusionRule(const ModelParameters& s) {
          " the start value 0 holds";
 }
 
-}  // namespace quilar::check
+}  // namespace quilar
