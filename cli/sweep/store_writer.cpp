@@ -22,6 +22,8 @@ namespace {
 constexpr std::size_t kBlockBytes = 1 << 20;
 constexpr std::size_t kMostBlockRuns = 2048;
 constexpr std::size_t kTimesWithoutRuns = 32;
+// Full blocks waiting for the writer's thread, at most.
+constexpr std::size_t kHandedBlocks = 4;
 // The disk is started on what the file holds every this many bytes.
 constexpr std::size_t kStartDiskBytes = 8 << 20;
 
@@ -83,9 +85,19 @@ struct StoreWriter::Block {
       const std::size_t w = static_cast<std::size_t>(run.widths[k]);
       const std::size_t width = widths[k];
       float* to = outputs[k].data() + i * stride * width;
-      const std::size_t copied = std::min(w, width);
-      for (std::size_t t = 0; t < kept; ++t) {
-        for (std::size_t j = 0; j < copied; ++j) to[t * width + j] = run.value(at + t * w + j);
+      if (w == width) {
+        // The run's values of the output lie as the block's: in one piece.
+        if (run.values.empty()) {
+          const double* from = run.numbers.data() + at;
+          std::transform(from, from + kept * w, to, [](double v) { return static_cast<float>(v); });
+        } else {
+          std::copy_n(run.values.data() + at, kept * w, to);
+        }
+      } else {
+        const std::size_t copied = std::min(w, width);
+        for (std::size_t t = 0; t < kept; ++t) {
+          for (std::size_t j = 0; j < copied; ++j) to[t * width + j] = run.value(at + t * w + j);
+        }
       }
       at += kept * w;
     }
@@ -168,7 +180,7 @@ bool StoreWriter::Begin(const std::string& shown, std::int64_t most_runs, std::s
   shown_ = shown;
   most_runs_ = most_runs;
   filling_.reset();
-  handed_.reset();
+  handed_.clear();
   spares_.clear();
   stopping_ = writing_ = failed_ = false;
   failure_.clear();
@@ -245,14 +257,14 @@ bool StoreWriter::Add(const RunRecord& run, std::string& message) {
 
 bool StoreWriter::Hand(std::string& message) {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return !handed_ || failed_; });
+  changed_.wait(lock, [&] { return handed_.size() < kHandedBlocks || failed_; });
   if (failed_) {
     message = failure_;
     lock.unlock();
     Abandon();
     return false;
   }
-  handed_ = std::move(filling_);
+  handed_.push_back(std::move(filling_));
   lock.unlock();
   changed_.notify_all();
   return true;
@@ -261,7 +273,7 @@ bool StoreWriter::Hand(std::string& message) {
 bool StoreWriter::Settle(std::string& message) {
   if (filling_ && filling_->runs > 0 && !Hand(message)) return false;
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return (!handed_ && !writing_) || failed_; });
+  changed_.wait(lock, [&] { return (handed_.empty() && !writing_) || failed_; });
   if (failed_) {
     message = failure_;
     lock.unlock();
@@ -275,9 +287,10 @@ void StoreWriter::Work() {
   SilenceHdf5Reports();
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [&] { return handed_ || stopping_; });
-    if (!handed_) return;
-    std::unique_ptr<Block> block = std::move(handed_);
+    changed_.wait(lock, [&] { return !handed_.empty() || stopping_; });
+    if (handed_.empty()) return;
+    std::unique_ptr<Block> block = std::move(handed_.front());
+    handed_.pop_front();
     writing_ = true;
     lock.unlock();
     changed_.notify_all();

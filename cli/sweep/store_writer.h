@@ -2,13 +2,14 @@
 // Writes a store file (store_layout.h): a part that a task or a stretch of a
 // sweep writes, or the merged sweep.nc. The runs come in the file's order and
 // are laid out in blocks as the file holds them; a thread of the writer's own
-// puts each full block into the file while the next one fills, so memory stays
-// bounded (three blocks of about a MiB) whatever the number of runs. The file
+// puts the full blocks into the file while the next ones fill, so memory stays
+// bounded (a few blocks of about a MiB) whatever the number of runs. The file
 // is made under a temporary name in its folder and takes its name only once it
 // is complete, closed and on the disk; abandoned before, it is removed.
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -76,7 +77,7 @@ class StoreWriter {
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::unique_ptr<Block> handed_;               // a full block for the thread
+  std::deque<std::unique_ptr<Block>> handed_;   // full blocks for the thread, in order
   std::vector<std::unique_ptr<Block>> spares_;  // written blocks, to be filled again
   bool writing_ = false;
   bool stopping_ = false;
