@@ -60,6 +60,7 @@ std::string TaskCommand(const SweepOptions& o, const std::string& program,
     command += " --save-every " + std::string(seconds, written.ptr);
   }
   if (o.strict) command += " --strict";
+  if (o.warn_unread) command += " --unread warn";
   return command;
 }
 

@@ -8,7 +8,8 @@ namespace quilar::sweep {
 
 const char* const kUsage =
     "usage: quilar-sweep BASE SWEEP.csv OUTDIR [--jobs N] [--keep COLUMN]... [--times T,...]\n"
-    "                    [--result-files] [--strict] [--emit slurm|parallel] [--tasks N]\n"
+    "                    [--result-files] [--strict] [--unread warn|refuse]\n"
+    "                    [--emit slurm|parallel] [--tasks N]\n"
     "                    [--cpus-per-task N] [--slurm-option OPTION]...\n"
     "\n"
     "Runs BASE once for every row of SWEEP.csv, whose header names parameter keys\n"
@@ -31,8 +32,11 @@ const char* const kUsage =
     "                     console and result file\n"
     "  --save-every S     put the runs made so far on the disk every S seconds\n"
     "                     (default 30): what a sweep killed outright loses\n"
-    "  --strict           every run as quilar --strict (a warning stops it), and rows\n"
-    "                     whose keys the run does not read refused\n"
+    "  --strict           every run as quilar --strict (a warning stops it)\n"
+    "  --unread warn|refuse  a swept key that the row's run does not read under its\n"
+    "                     switches (B unless SWE is 2, DE unless SWF is 0): the row is\n"
+    "                     refused (the default, and always with --strict), or it runs\n"
+    "                     and its warnings say so\n"
     "  --emit slurm|parallel  write a SLURM job array (slurm-array.sh) or a GNU parallel\n"
     "                     command file (parallel-commands.txt) instead of running: each\n"
     "                     task runs a chunk of rows on its cores; the sweep started\n"
@@ -114,6 +118,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       o.result_files = true;
     } else if (argument == "--strict" && flag()) {
       o.strict = true;
+    } else if (argument == "--unread") {
+      const std::optional<std::string> text = value();
+      if (!text || (*text != "warn" && *text != "refuse")) {
+        return fail("--unread takes warn or refuse" + (text ? ", not '" + *text + "'" : ""));
+      }
+      o.warn_unread = *text == "warn";
     } else if (argument == "--jobs" || argument == "--cpus-per-task" || argument == "--tasks") {
       const std::optional<std::string> text = value();
       const unsigned most = argument == "--tasks" ? kMostTasks : kMostJobs;

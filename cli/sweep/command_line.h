@@ -27,6 +27,7 @@ struct SweepOptions {
   double save_every = kSaveSeconds;  // seconds between the parts put on the disk
   bool result_files = false;
   bool strict = false;
+  bool warn_unread = false;  // --unread warn: a swept key the run does not read warns
   Emit emit = Emit::kNone;
   unsigned cpus_per_task = 1;
   std::optional<unsigned> tasks;  // the tasks an emitted sweep is cut into

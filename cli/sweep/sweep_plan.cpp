@@ -50,7 +50,8 @@ SweepPlan PlanRows(const std::string& base, const SweepTable& table, std::vector
   // The runs need no result file's name unless their files are kept: FILE
   // may be blank then.
   ensemble.result_name = "result";
-  ensemble.unread_keys = options.strict ? UnreadKeys::kRefuse : UnreadKeys::kWarn;
+  ensemble.unread_keys =
+      options.warn_unread && !options.strict ? UnreadKeys::kWarn : UnreadKeys::kRefuse;
   ensemble.rows.reserve(rows.size());
   for (const std::int64_t row : rows) {
     const TableRow& cells = table.rows[static_cast<std::size_t>(row - 1)];

@@ -259,16 +259,20 @@ class Refusals(SweepTestCase):
 
 
 class Warnings(SweepTestCase):
-    def test_a_key_the_run_does_not_read_is_warned_of_or_with_strict_refused(self):
+    def test_a_key_the_run_does_not_read_is_refused_or_on_request_warned_of(self):
         # A DE record before DELTA's, which SWF 1 leaves unread.
         with open(EXAMPLE) as f:
             lines = f.read().splitlines(True)
         base = write(self.path("base.dat"), "".join(lines[:9] + ["DE       1.0E-6\n"] + lines[9:]))
         table = self.table("DE,KM\n2e-6,0.01\n3e-6,0.02\n")
-        done = sweep(base, table, self.path("out"))
-        self.assertEqual(done.returncode, 0, done.stderr)
         said = ("quilar does not read DE under this row's switches: it reads DE only when SWF "
                 "is 0")
+        refused = sweep(base, table, self.path("refused"))
+        self.assertEqual(refused.returncode, 2)
+        self.assertIn("row 2 (line 3), key DE: " + said, refused.stderr)
+        self.assertFalse(os.path.exists(self.path("refused")))
+        done = sweep(base, table, self.path("out"), "--unread", "warn")
+        self.assertEqual(done.returncode, 0, done.stderr)
         # The sweep's own warning first, then those of the run itself (the DE
         # record that SWF leaves unread).
         self.assertTrue(done.stderr.startswith(
@@ -278,7 +282,7 @@ class Warnings(SweepTestCase):
         cells = [r["warnings"] for r in summary_rows(self.path("out"))]
         self.assertEqual([cell.splitlines()[0] for cell in cells], [said] * 2)
         self.assertEqual(list(Store(self.path("out", "sweep.nc"))["warnings"]), cells)
-        strict = sweep(base, table, self.path("strict"), "--strict")
+        strict = sweep(base, table, self.path("strict"), "--strict", "--unread", "warn")
         self.assertEqual(strict.returncode, 2)
         self.assertIn("row 2 (line 3), key DE: " + said, strict.stderr)
         self.assertFalse(os.path.exists(self.path("strict")))

@@ -66,5 +66,5 @@ SEXP quilar_write_parameters_(SEXP bytes, SEXP path);
 
 // sweep_calls.cpp: the rows of a table run on the library's ensemble.
 SEXP quilar_sweep_(SEXP bytes, SEXP name, SEXP keys, SEXP columns, SEXP keep, SEXP times,
-                   SEXP jobs);
+                   SEXP jobs, SEXP warn_unread);
 }

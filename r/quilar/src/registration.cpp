@@ -13,7 +13,7 @@ const R_CallMethodDef kRoutines[] = {
     {"quilar_lookups_", reinterpret_cast<DL_FUNC>(&quilar_lookups_), 1},
     {"quilar_set_", reinterpret_cast<DL_FUNC>(&quilar_set_), 4},
     {"quilar_write_parameters_", reinterpret_cast<DL_FUNC>(&quilar_write_parameters_), 2},
-    {"quilar_sweep_", reinterpret_cast<DL_FUNC>(&quilar_sweep_), 7},
+    {"quilar_sweep_", reinterpret_cast<DL_FUNC>(&quilar_sweep_), 8},
     {nullptr, nullptr, 0},
 };
 
