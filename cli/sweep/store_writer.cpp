@@ -30,7 +30,10 @@ constexpr std::size_t kStartDiskBytes = 8 << 20;
 constexpr float kMissing = std::numeric_limits<float>::quiet_NaN();
 constexpr double kMissingTime = std::numeric_limits<double>::quiet_NaN();
 
-std::string Unit(const std::string& unit) { return unit.empty() ? "1" : ShownUnit(unit); }
+// The units as the tables spell them, in plain ASCII ("umol/cm3", "cm2/s"):
+// the form that UDUNITS, and with it the readers of netCDF, parse; "1" for a
+// number without unit, as the CF conventions write it.
+std::string Unit(const std::string& unit) { return unit.empty() ? "1" : unit; }
 
 std::string OutcomeMeanings() {
   std::string meanings;

@@ -306,9 +306,9 @@ def _dataset(summary, keys, answer, kept, chosen, labels, base):
     }
     for output, values in zip(kept, answer["outputs"]):
         dims = ("run", "time", "layer") if output["per_layer"] else ("run", "time")
-        attrs = {"long_name": output["meaning"]}
-        if output["unit"]:
-            attrs["units"] = output["unit"]
+        # The units in plain ASCII, as UDUNITS parses them ("1" for none, as
+        # the CF conventions write it): the same as quilar-sweep's store.
+        attrs = {"long_name": output["meaning"], "units": output["unit"] or "1"}
         data[output["variable"]] = (dims, values, attrs)
     return xr.Dataset(data, coords=coords, attrs={"source": f"QUILAR {version}", "base": base})
 

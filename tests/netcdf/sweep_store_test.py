@@ -43,7 +43,7 @@ class SweepStore(unittest.TestCase):
                                check=True).stdout
         for line in ("\trun = UNLIMITED ; // (3 currently)", "\ttime = UNLIMITED ; // (3 currently)",
                      "\tlayer = 10 ;", "\tfloat XLC(run, time, layer) ;",
-                     '\t\tXLC:units = "\u00b5mol/cm\u00b3" ;', '\t\ttime:units = "s" ;',
+                     '\t\tXLC:units = "umol/cm3" ;', '\t\ttime:units = "s" ;',
                      '\t\t:times = "21600,43200,86400" ;', '\t\t:complete = "yes" ;'):
             self.assertIn(line + "\n", shown)
 
@@ -68,7 +68,7 @@ class SweepStore(unittest.TestCase):
         shown = subprocess.run(["Rscript", "-e", script, self.store], capture_output=True,
                                text=True, check=True).stdout
         # R holds the arrays with their dimensions the other way round.
-        self.assertEqual(shown.split(), ["10", "3", "3", "\u00b5mol/cm\u00b3",
+        self.assertEqual(shown.split(), ["10", "3", "3", "umol/cm3",
                                          "%.9g" % totrt[0, 2], "%.9g" % xlc[0, 1, 9], "TRUE"])
 
 

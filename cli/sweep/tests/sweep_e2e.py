@@ -112,9 +112,9 @@ class LocalSweep(SweepTestCase):
     def test_readers_see_units_meanings_and_provenance(self):
         header = subprocess.run(["ncdump", "-h", os.path.join(self.outdir, "sweep.nc")],
                                 capture_output=True, text=True, check=True).stdout
-        self.assertIn('\t\tTOTRT:units = "\u00b5mol" ;\n'
+        self.assertIn('\t\tTOTRT:units = "umol" ;\n'
                       '\t\tTOTRT:long_name = "taken up by the root so far" ;\n', header)
-        self.assertIn('\t\tIMAX:units = "\u00b5mol/(cm\u00b2 s)" ;\n', header)
+        self.assertIn('\t\tIMAX:units = "umol/(cm2 s)" ;\n', header)
         attributes = self.store.attributes
         self.assertEqual(attributes["base_sha256"], hashlib.sha256(read_bytes(EXAMPLE)).hexdigest())
         self.assertEqual(attributes["table_sha256"],
@@ -125,7 +125,7 @@ class LocalSweep(SweepTestCase):
         with xarray.open_dataset(os.path.join(self.outdir, "sweep.nc")) as data:
             self.assertEqual(dict(data.sizes), {"run": 12, "time": 25})
             self.assertEqual(data["TOTRT"].dims, ("run", "time"))
-            self.assertEqual(data["TOTRT"].attrs["units"], "\u00b5mol")
+            self.assertEqual(data["TOTRT"].attrs["units"], "umol")
             # The swept keys come as coordinates along the runs.
             self.assertEqual(list(data["TOTRT"].coords["KM_row"].values[:3]),
                              [0.0075, 0.015, 0.03])
