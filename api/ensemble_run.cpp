@@ -244,12 +244,9 @@ class EnsembleRunner {
     if (const auto warnings = plan_.warnings.find(row); warnings != plan_.warnings.end()) {
       record.warnings = warnings->second;
     }
-    for (const Warning& warning : result.warnings) {
-      record.warnings.push_back(WarningLine(warning, ensemble.name));
-    }
-    if (result.more_warnings > 0) {
-      record.warnings.push_back("... and " + std::to_string(result.more_warnings) +
-                                " more warnings about " + ensemble.name);
+    for (std::string& line : WarningLines(result.warnings, result.more_warnings,
+                                          result.pool_reports > 0, ensemble.name)) {
+      record.warnings.push_back(std::move(line));
     }
     const ColumnLayout* layout = LayoutOf(plan_, result.table.inc(), result.table.swc());
     if (result.outcome == Outcome::kNormalEnd && layout != nullptr) {

@@ -95,8 +95,7 @@ RunResult RunFromSource(const char* path, const std::string_view* bytes, std::st
   }
   if (result.more_warnings > 0 && options.warning) {
     Warning rest;
-    rest.text = "... and " + std::to_string(result.more_warnings) +
-                " more warnings about the parameter file";
+    rest.text = MoreWarningsText(result.more_warnings);
     environment.Suspend([&] { options.warning(rest); });
   }
   if (options.strict && !result.warnings.empty() && StopsStrictly(end)) {

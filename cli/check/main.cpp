@@ -48,17 +48,11 @@ int Usage(const char* problem) {
 // The run's warnings as quilar prints them, with the count of the file's
 // warnings beyond those kept after them and before that of the pools.
 std::string RunWarningLines(const quilar::CheckSummary& check) {
-  std::vector<std::string> lines;
-  for (const quilar::Warning& w : check.run_warnings) {
-    lines.push_back(quilar::WarningLine(w, "Quifile.dat"));
-  }
-  if (check.more_run_warnings > 0) {
-    lines.insert(lines.end() - (check.pool_reports > 0 ? 1 : 0),
-                 "... and " + std::to_string(check.more_run_warnings) +
-                     " more warnings about the parameter file");
-  }
   std::string out;
-  for (const std::string& line : lines) out += "quilar: warning: " + line + "\n";
+  for (const std::string& line : quilar::WarningLines(check.run_warnings, check.more_run_warnings,
+                                                      check.pool_reports > 0, "Quifile.dat")) {
+    out += "quilar: warning: " + line + "\n";
+  }
   return out;
 }
 

@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "cli/ending_signals.h"
-#include "cli/program_run.h"
 #include "cli/program_version.h"
+#include "cli/quilar/program_run.h"
 
 namespace {
 

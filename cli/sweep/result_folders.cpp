@@ -23,17 +23,9 @@ bool WriteFile(const Folder& folder, const std::string& name, std::string_view b
 std::string StandardError(const RunResult& run) {
   std::string text;
   const auto warn = [&](const std::string& line) { text += "quilar: warning: " + line + "\n"; };
-  const std::size_t file_warnings = run.warnings.size() - (run.pool_reports > 0 ? 1 : 0);
-  for (std::size_t i = 0; i < run.warnings.size(); ++i) {
-    if (i == file_warnings && run.more_warnings > 0) {
-      warn("... and " + std::to_string(run.more_warnings) +
-           " more warnings about the parameter file");
-    }
-    warn(WarningLine(run.warnings[i], "Quifile.dat"));
-  }
-  if (file_warnings == run.warnings.size() && run.more_warnings > 0) {
-    warn("... and " + std::to_string(run.more_warnings) +
-         " more warnings about the parameter file");
+  for (const std::string& line :
+       WarningLines(run.warnings, run.more_warnings, run.pool_reports > 0, "Quifile.dat")) {
+    warn(line);
   }
   const std::string report = EndReport(run);
   if (!report.empty()) text += "quilar: " + report + "\n";

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quilar {
 
@@ -33,6 +34,28 @@ inline constexpr std::size_t kMaxWarnings = 1000;
 inline std::string WarningLine(const Warning& warning, std::string_view file_name) {
   if (warning.line <= 0) return warning.text;
   return std::string(file_name) + " line " + std::to_string(warning.line) + ": " + warning.text;
+}
+
+// What stands for the warnings about a parameter file beyond the kept ones:
+// "... and 12 more warnings about the parameter file".
+inline std::string MoreWarningsText(std::size_t more, std::string_view about = "the parameter file") {
+  return "... and " + std::to_string(more) + " more warnings about " + std::string(about);
+}
+
+// A run's warnings as lines, in the order quilar prints them: those about the
+// parameter file, then the line that counts those beyond the kept ones (`more`)
+// and, last, the one about pools below zero where the run has it
+// (`last_about_pools`: the run printed reports of pools below zero).
+inline std::vector<std::string> WarningLines(const std::vector<Warning>& warnings,
+                                             std::size_t more, bool last_about_pools,
+                                             std::string_view file_name) {
+  std::vector<std::string> lines;
+  for (const Warning& warning : warnings) lines.push_back(WarningLine(warning, file_name));
+  if (more > 0) {
+    const bool pools = last_about_pools && !lines.empty();
+    lines.insert(lines.end() - (pools ? 1 : 0), MoreWarningsText(more));
+  }
+  return lines;
 }
 
 }  // namespace quilar

@@ -53,7 +53,6 @@ def run(parameters, name=None, progress=False, *, answers=None, cancel=None, str
     for warning in done.warnings:
         warnings.warn(warning, stacklevel=2)
     if done.more_warnings:
-        warnings.warn(RunWarning(0, "", f"... and {done.more_warnings} more warnings about "
-                                        "the parameter file"), stacklevel=2)
+        warnings.warn(RunWarning(0, "", result.more_warnings_text), stacklevel=2)
     raise_for_outcome(done)
     return done

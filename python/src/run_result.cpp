@@ -71,6 +71,12 @@ void BindRunResult(py::module_& m) {
           },
           "The run's warnings: (line, key, text) each, line 0 for none")
       .def_readonly("more_warnings", &RunResult::more_warnings)
+      .def_property_readonly(
+          "more_warnings_text",
+          [](const RunResult& r) {
+            return r.more_warnings > 0 ? MoreWarningsText(r.more_warnings) : std::string();
+          },
+          "The line that counts the warnings beyond those kept, or empty")
       .def_property_readonly("console", [](const RunResult& r) { return Bytes(r.console); })
       .def_property_readonly("result_name", [](const RunResult& r) { return Bytes(r.result_name); })
       .def_property_readonly("rows", [](const RunResult& r) { return r.table.rows(); })

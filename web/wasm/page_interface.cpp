@@ -251,15 +251,8 @@ void WriteRun(const RunRequest& request, quilar::web::JsonWriter& json, Reply& r
   std::string standard_error;
   // The count of the file's warnings beyond those kept comes after them, before
   // that of the pools, as the program prints it.
-  std::vector<std::string> warned;
-  for (const quilar::Warning& w : run.warnings) {
-    warned.push_back(quilar::WarningLine(w, "Quifile.dat"));
-  }
-  if (run.more_warnings > 0) {
-    warned.insert(
-        warned.end() - (run.pool_reports > 0 ? 1 : 0),
-        "... and " + std::to_string(run.more_warnings) + " more warnings about the parameter file");
-  }
+  const std::vector<std::string> warned =
+      quilar::WarningLines(run.warnings, run.more_warnings, run.pool_reports > 0, "Quifile.dat");
   for (const std::string& line : warned) standard_error += "quilar: warning: " + line + "\n";
   std::optional<std::string> result_file;
   std::string write_failure;

@@ -55,8 +55,7 @@ quilar_run <- function(p, name = NULL, strict = FALSE) {
   }
   if (run$more_warnings > 0) {
     warning(structure(class = c("quilar_warning", "warning", "condition"),
-                      list(message = sprintf("... and %d more warnings about the parameter file",
-                                             as.integer(run$more_warnings)),
+                      list(message = run$more_warnings_text,
                            call = call, line = 0L, key = "", text = "")))
   }
   if (run$outcome != "normal end") {

@@ -135,6 +135,8 @@ extern "C" SEXP quilar_run_(SEXP bytes, SEXP path, SEXP name, SEXP result_name, 
       Rcpp::Named("result_name") = WithoutNul(run->result_name),
       Rcpp::Named("warnings") = Warnings(*run, file_name),
       Rcpp::Named("more_warnings") = static_cast<double>(run->more_warnings),
+      Rcpp::Named("more_warnings_text") =
+          run->more_warnings > 0 ? quilar::MoreWarningsText(run->more_warnings) : std::string(),
       Rcpp::Named("table") = Table(*run, columns), Rcpp::Named("columns") = Columns(columns));
   result["handle"] = Rcpp::XPtr<quilar::RunResult>(run.release(), true);
   return result;

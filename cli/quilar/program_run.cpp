@@ -1,4 +1,4 @@
-#include "cli/program_run.h"
+#include "cli/quilar/program_run.h"
 
 #include <new>
 #include <string_view>
@@ -30,7 +30,7 @@ int Report(int fd, const std::string& text, int status = kExitFailure) {
   return status;
 }
 
-int Run(const ProgramArguments& arguments, const ProgramStreams& streams, PendingEnd* pending) {
+int Run(const ProgramArguments& arguments, const ProgramStreams& streams) {
   Console console{streams.console};
   RunOptions options;
   options.result_name = arguments.result_name;
@@ -47,13 +47,6 @@ int Run(const ProgramArguments& arguments, const ProgramStreams& streams, Pendin
   if (run.outcome != Outcome::kNormalEnd) {
     return Report(streams.report, EndReport(run), run.exit_status);
   }
-  if (pending != nullptr) {
-    const WriteResult written = pending->draft.Write(run, run.result_name, &EndingWatch());
-    if (!written.ok) return Report(streams.report, written.message);
-    pending->pending = true;
-    pending->console_failed = console.failed;
-    return 0;
-  }
   const WriteResult written = WriteResultFile(run, run.result_name, &EndingWatch());
   if (!written.ok) return Report(streams.report, written.message);
   if (console.failed) return Report(streams.report, "cannot write standard output");
@@ -64,29 +57,10 @@ int Run(const ProgramArguments& arguments, const ProgramStreams& streams, Pendin
 
 int RunQuilar(const ProgramArguments& arguments, const ProgramStreams& streams) {
   try {
-    return Run(arguments, streams, nullptr);
+    return Run(arguments, streams);
   } catch (const std::bad_alloc&) {
     return Report(streams.report, "out of memory");
   }
-}
-
-int RunQuilar(const ProgramArguments& arguments, const ProgramStreams& streams, PendingEnd& end) {
-  end = PendingEnd{};
-  try {
-    return Run(arguments, streams, &end);
-  } catch (const std::bad_alloc&) {
-    end = PendingEnd{};
-    return Report(streams.report, "out of memory");
-  }
-}
-
-int FinishQuilar(PendingEnd& end, int report) {
-  if (!end.pending) return 0;
-  end.pending = false;
-  const WriteResult placed = end.draft.Place();
-  if (!placed.ok) return Report(report, placed.message);
-  if (end.console_failed) return Report(report, "cannot write standard output");
-  return 0;
 }
 
 }  // namespace quilar::cli
