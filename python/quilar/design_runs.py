@@ -69,6 +69,36 @@ def run_design(base, rows, keep, times, jobs=None):
     return DesignRuns(values, outcome, list(done.summary["message"]), times, keep)
 
 
+# How quilar-sweep's store names the ends of runs (its outcome's flag_meanings).
+_STORED_OUTCOMES = ("normal end", "error stop", "arithmetic fault", "run failure")
+
+
+def stored_runs(path, rows, keep, times):
+    """The runs of a design from the store quilar-sweep wrote at `path`
+    (sweep.nc) for a table of `rows` rows, keeping `keep` at `times` (s):
+    DesignRuns, each value the number its field reads as, as run_design gives
+    it. A run the store does not have as finished counts as not ended."""
+    import xarray as xr
+
+    from quilar import _quilar
+
+    times = np.asarray(list(times), dtype=np.float64)
+    keep = list(keep)
+    with xr.open_dataset(path, decode_times=False, mask_and_scale=False) as store:
+        if store.sizes["run"] != rows or not np.array_equal(store["time"].values, times):
+            raise ValueError(f"{path} holds the runs of another design")
+        values = np.full((rows, len(keep), len(times)), np.nan)
+        for k, name in enumerate(keep):
+            stored = np.asarray(store[name].values, dtype=np.float32).reshape(rows, len(times))
+            values[:, k, :] = _quilar.file_numbers(stored)
+        codes = store["outcome"].values
+        outcome = [_STORED_OUTCOMES[c] if 0 <= c < len(_STORED_OUTCOMES) else "not finished"
+                   for c in codes.tolist()]
+        message = [str(m) if isinstance(m, str) else "" for m in store["message"].values.tolist()]
+    values[np.array([o != "normal end" for o in outcome], dtype=bool)] = np.nan
+    return DesignRuns(values, outcome, message, times, keep)
+
+
 def base_values(base, keep, times, jobs=None):
     """The kept outputs of the base file itself at `times`: (outputs, times)."""
     return run_design(base, pd.DataFrame(index=[0]), keep, times, jobs).values[0]

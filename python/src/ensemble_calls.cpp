@@ -16,12 +16,14 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "python/src/binding_parts.h"
 #include "quilar/ensemble.h"
+#include "quilar/file_number.h"
 #include "quilar/tables.h"
 
 namespace quilar::python {
@@ -307,9 +309,21 @@ py::dict Sweep(const py::bytes& base, const std::string& name, const py::list& c
   return d;
 }
 
+// Each single-precision value as the number its E15.7 field reads as: what
+// the ensemble gives with file numbers, for values read from a store.
+py::array_t<double> FileNumberArray(
+    const py::array_t<float, py::array::c_style | py::array::forcecast>& values) {
+  py::array_t<double> numbers(values.request().shape);
+  FileNumbers(std::span<const float>(values.data(), static_cast<std::size_t>(values.size())),
+              std::span<double>(numbers.mutable_data(), static_cast<std::size_t>(numbers.size())));
+  return numbers;
+}
+
 }  // namespace
 
 void BindEnsemble(py::module_& m) {
+  m.def("file_numbers", &FileNumberArray, py::arg("values"),
+        "Each single-precision value as the double its E15.7 field reads as");
   m.def("sweep", &Sweep, py::arg("base"), py::arg("name"), py::arg("columns"), py::arg("rows"),
         py::arg("keep"), py::arg("times"), py::arg("result_name"), py::arg("warn_unread"),
         py::arg("nearest"), py::arg("jobs"), py::arg("run"), py::arg("keep_results"),

@@ -287,7 +287,7 @@ def _ranges(parameters, vary):
 
 def sensitivity(base, vary, method="sobol", samples=None, outputs=None, times=None, *,
                 jobs=None, seed=0, levels=4, step=0.01, grid_error=True, resamples=1000,
-                confidence=0.95):
+                confidence=0.95, runs=None):
     """A sensitivity study of the parameter file `base` (a Parameters or a path).
 
     vary     {KEY: "LOW:HIGH"} (3e-7:6e-7, or relative to the file's value:
@@ -310,6 +310,11 @@ def sensitivity(base, vary, method="sobol", samples=None, outputs=None, times=No
              bootstrap's; resamples and confidence of the bootstrap intervals
     grid_error  run quilar-accuracy's study at the file's values and flag every
              effect below the grid's error of its output
+    runs     how the design's runs are made: runs(rows, outputs, times) with the
+             rows a DataFrame of the values as written (a column per key), returns
+             DesignRuns (quilar.design_runs); default: in this process, on `jobs`
+             threads. quilar-sensitivity --emit gives one that runs them on a
+             cluster through quilar-sweep's store.
 
     Every sampled value is set by the program's writer as the nearest value
     its field holds (a RoundedValueWarning per key says how many); the samples
@@ -343,7 +348,11 @@ def sensitivity(base, vary, method="sobol", samples=None, outputs=None, times=No
         design = _sobol_design(ranges, samples, seed)
     written, rounded = _rounded(ranges, design.values)
     _warn_rounding(ranges, design.values, written, rounded, len(written))
-    done = run_design(parameters, design_frame(keys, written), outputs, times, jobs)
+    rows_of_design = design_frame(keys, written)
+    if runs is None:
+        done = run_design(parameters, rows_of_design, outputs, times, jobs)
+    else:
+        done = runs(rows_of_design, outputs, times)
     failed = done.failed
     notes = [r.rounded for r in ranges if r.rounded]
     if failed:

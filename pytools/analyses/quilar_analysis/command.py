@@ -96,6 +96,10 @@ def capture_warnings():
     recorder = warnings.catch_warnings(record=True)
     caught = recorder.__enter__()
     warnings.simplefilter("always")
+    # A compiled module of the system's Python packages built against another
+    # numpy says so on import (xarray's netCDF reader): harmless, and nothing
+    # the user can act on.
+    warnings.filterwarnings("ignore", message="numpy.ndarray size changed")
     return recorder, caught
 
 
