@@ -41,6 +41,8 @@
 // layers at once whatever the compiler can prove about the arrays.
 #if defined(__GNUC__) && !defined(__clang__)
 #define QUILAR_INDEPENDENT_LAYERS _Pragma("GCC ivdep")
+#elif defined(__clang__)
+#define QUILAR_INDEPENDENT_LAYERS _Pragma("clang loop vectorize(assume_safety)")
 #else
 #define QUILAR_INDEPENDENT_LAYERS
 #endif
@@ -159,6 +161,12 @@ QUILAR_KERNEL_PART void AtLayer(const char* quantity, int index, Computation com
 
 // A comparison as a lane mask, the form in which vector compares give it: OR-ed
 // over a loop, it tells whether the comparison held anywhere, without a branch.
-QUILAR_KERNEL_PART std::uint64_t LaneMask(bool test) { return test ? ~std::uint64_t{0} : 0; }
+QUILAR_KERNEL_PART std::uint64_t LaneMask(bool test) {
+#if defined(__clang__)
+  return static_cast<std::uint64_t>(test);
+#else
+  return test ? ~std::uint64_t{0} : 0;
+#endif
+}
 
 }  // namespace quilar

@@ -78,7 +78,16 @@ struct FirstStepTest {
   BoundTest test{0.0, 0.0, 0.0};
 };
 
-// The test to make, not yet made.
-FirstStepTest PlanFirstStepTest(const ModelParameters& parameters, const StepChoiceMemory& memory);
+// Whether the step choice makes that test: the same for every pass of a run.
+inline bool TestsFirstStep(const ModelParameters& parameters, const StepChoiceMemory& memory) {
+  return !memory.ladder.rungs.empty() && Abs(parameters.FTD) <= 1.0;
+}
+
+// The test of the first step, not yet made, where TestsFirstStep.
+inline BoundTest FirstStepOf(const ModelParameters& parameters, const StepChoiceMemory& memory) {
+  const StepLadder& ladder = memory.ladder;
+  return BoundTest{ladder.rungs[static_cast<std::size_t>(GuessRung(ladder))], parameters.FTD,
+                   ladder.largest_sum};
+}
 
 }  // namespace quilar
