@@ -28,11 +28,13 @@
 #define QUILAR_KERNEL_PART [[gnu::always_inline]] inline
 
 // A function of its own whose parameters stay as they are: GCC rewrites none
-// of them (noipa), another compiler at least calls it apart.
+// of them (noipa), another compiler at least calls it apart. Everything it
+// calls is built into it (flatten), the lambdas of its loops too, however many
+// kernels a file instantiates.
 #if defined(__GNUC__) && !defined(__clang__)
-#define QUILAR_KERNEL_ENTRY [[gnu::noipa]]
+#define QUILAR_KERNEL_ENTRY [[gnu::noipa, gnu::flatten]]
 #else
-#define QUILAR_KERNEL_ENTRY [[gnu::noinline]]
+#define QUILAR_KERNEL_ENTRY [[gnu::noinline, gnu::flatten]]
 #endif
 
 // Before a loop over the layers whose passes do not depend on each other: every
