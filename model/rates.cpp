@@ -1,5 +1,7 @@
 #include "model/rates.h"
 
+#include <type_traits>
+
 #include "model/fault_flags.h"
 #include "model/fault_labels.h"
 #include "model/layer_balance.h"
@@ -110,8 +112,7 @@ void CheckedRates(const ModelParameters& p, const Grid& grid, const Pools& pools
 // its first step, all in the sweep of the exchange: each element by the same
 // operations as in the checked rates and sums. Without release pools (SWB
 // other than 1) OXR is zero: the middle layers add the +0 it holds. A watching
-// kernel shows the watch each layer's SUMLIQ and XL + XS
-// (model/fault_watch.h).
+// kernel shows the watch each layer's SUMLIQ (model/fault_watch.h).
 template <bool kSeen, bool kTest, bool kReleases, typename Watch>
 QUILAR_KERNEL_PART void RatesAndSumsOf(const RatesParts& parts, BoundTest& first_step,
                                        Watch& watch) {
@@ -139,9 +140,14 @@ QUILAR_KERNEL_PART void RatesAndSumsOf(const RatesParts& parts, BoundTest& first
     const double solid = Abs(sxr_k);
     sumliq[k] = liquid;
     sumsol[k] = solid;
-    if constexpr (kTest) test.LayerSums(liquid, solid, xl[k], xs[k]);
+    if constexpr (kTest) {
+      if constexpr (std::is_same_v<Watch, FaultWatch>) {
+        test.LayerSumsAsTheyAre(liquid, solid, xl[k], xs[k]);
+      } else {
+        test.LayerSums(liquid, solid, xl[k], xs[k]);
+      }
+    }
     watched.Finite(liquid);
-    watched.Finite(xl[k] + xs[k]);
   };
   if (inc == 1) {
     const double sxr_1 = Exchange(r.SingleNet(), xl[1], xs[1]);

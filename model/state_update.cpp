@@ -111,8 +111,9 @@ QUILAR_KERNEL_PART void SumTotals(const ModelParameters& p, const Pools& pools,
 // with the scan of the pools formed. A pass that nobody sees keeps only the
 // amounts it needs. Without release pools (SWB other than 1) OXR is zero, so
 // the amount released is the +0 that its product gives and XO stays as it is.
-// A watching kernel shows the watch the release pools and XSC it forms
-// (model/fault_watch.h).
+// A watching kernel shows the watch, where some pool lies beyond the pool
+// limit, the release pools, XSC and the divisor XL + XS of the exchange of
+// every layer (model/fault_watch.h).
 template <bool kSeen, bool kReleases, typename Watch>
 QUILAR_KERNEL_PART PoolScan UpdateFastOf(const UpdateParts& parts, double limit, Watch& watch) {
   const ModelParameters& p = parts.parameters;
@@ -137,18 +138,14 @@ QUILAR_KERNEL_PART PoolScan UpdateFastOf(const UpdateParts& parts, double limit,
     a.exa[0] = r.exr[0] * delt;
   }
   QuickPoolScan quick;
-  Watch seen_values;  // what this kernel forms that no later kernel reads
   const auto solid = [&](int k) {
     const double xs_k = xs[k] - a.sxa[k];
     const double xo_k = xo[k] - a.oxa[k];
     xs[k] = xs_k;
     xo[k] = xo_k;
-    const double xsc_k = xs_k / volsol[k];
-    xsc[k] = xsc_k;
+    xsc[k] = xs_k / volsol[k];
     xlc[k] = xl[k] / volliq[k];
     quick.Add(xl[k], xs_k, xo_k, limit);
-    if constexpr (kReleases) seen_values.Finite(xo_k);
-    seen_values.Finite(xsc_k);
   };
   a.Form(r, 1, delt);
   if (inc == 1) {
@@ -164,17 +161,12 @@ QUILAR_KERNEL_PART PoolScan UpdateFastOf(const UpdateParts& parts, double limit,
       xl[k] = xl_k;
       const double xs_k = xs[k] - step.sxa;
       xs[k] = xs_k;
-      if constexpr (kSeen) {
-        const double xsc_k = xs_k / volsol[k];
-        xsc[k] = xsc_k;
-        seen_values.Finite(xsc_k);
-      }
+      if constexpr (kSeen) xsc[k] = xs_k / volsol[k];
       xlc[k] = xl_k / volliq[k];
       if constexpr (kReleases) {
         const double xo_k = xo[k] - step.oxa;
         xo[k] = xo_k;
         quick.Add(xl_k, xs_k, xo_k, limit);
-        seen_values.Finite(xo_k);
       } else {
         quick.Add(xl_k, xs_k, limit);
       }
@@ -202,14 +194,20 @@ QUILAR_KERNEL_PART PoolScan UpdateFastOf(const UpdateParts& parts, double limit,
   if constexpr (!kSeen) {
     // A pool beyond the limit: the quotients left out might fault.
     if (scan.beyond_limit != 0) {
-      ForLayersAligned(xsc, 2, inc - 1, [&](int k) {
-        const double xsc_k = xs[k] / volsol[k];
-        xsc[k] = xsc_k;
-        seen_values.Finite(xsc_k);
-      });
+      ForLayersAligned(xsc, 2, inc - 1, [&](int k) { xsc[k] = xs[k] / volsol[k]; });
     }
   }
-  watch.Add(seen_values);
+  if (scan.beyond_limit != 0) {
+    // Within the limit no release pool, XSC or XL + XS can leave the range
+    // of a double.
+    Watch beyond;
+    for (int k = 1; k <= inc; ++k) {
+      if constexpr (kReleases) beyond.Finite(xo[k]);
+      beyond.Finite(xsc[k]);
+      beyond.Finite(xl[k] + xs[k]);
+    }
+    watch.Add(beyond);
+  }
   return scan;
 }
 

@@ -60,6 +60,16 @@ struct BoundTest {
     Bounds(sumliq, sumsol, xl, xs);
     too_large |= LaneMask(sumliq > largest);
   }
+  // The same with the sums as they are, for a pass that finds its faults
+  // without the flags (model/fault_watch.h): a product beyond the largest
+  // double raises nothing there, and the test gives the same answer wherever
+  // it stands for something (no sum too large, no sum a NaN, which the watch
+  // sees).
+  QUILAR_KERNEL_PART void LayerSumsAsTheyAre(double sumliq, double sumsol, double xl, double xs) {
+    missed |= LaneMask(MissesBound(sumliq, step, PoolBound(xl, ftd))) |
+              LaneMask(MissesBound(sumsol, step, PoolBound(xs, ftd)));
+    too_large |= LaneMask(sumliq > largest);
+  }
 
  private:
   QUILAR_KERNEL_PART void Bounds(double sumliq, double sumsol, double xl, double xs) {
