@@ -10,24 +10,29 @@
 // is shown a few values of each pass such that every operation that can fault
 // feeds one of them by those operations alone:
 //
-// - of the rates, each layer's XL + XS (the divisor of its exchange, which its
-//   liquid and solid, formed by the update with every amount, feed) and SUMLIQ
-//   (every rate that moves the layer's liquid, in size: the flows across its
-//   faces, which XLC feeds, its release and its exchange); the uptake's
-//   XLC - CMIN and, where it is formed, its divisor KM + XLC - CMIN; with
-//   release pools, V - VOLR, by which they are shared out;
-// - of the update, the release pools it forms and XSC where it is formed;
+// - of the rates, each layer's SUMLIQ: every rate that moves the layer's
+//   liquid, in size (the flows across its faces, which XLC feeds, its release
+//   and its exchange, which its liquid and solid feed, formed by the update
+//   with every amount); the uptake's XLC - CMIN and, where it is formed, its
+//   divisor KM + XLC - CMIN; with release pools, V - VOLR, by which they are
+//   shared out;
 // - of the totals, TOTALL, TOTSL and RATIOA where they are formed, and RATIOB,
-//   which the root pool and the uptake of the step feed.
+//   which the root pool and the uptake of the step feed;
+// - of the update, where some pool lies beyond the pool limit
+//   (model/pass_plan.h), the release pools, XSC and each layer's XL + XS,
+//   the divisor of its exchange: within the limit none of them can leave the
+//   range of a double.
 //
 // A divisor is shown itself: a quotient by an infinite one would be zero. An
 // ordered comparison with a NaN raises nothing to see, but its NaN came from a
 // fault that feeds a watched value. What a pass forms once, outside its loops
 // over the layers (the print-time decision and record, the step choice where
 // it leaves the ladder, the clock), it forms in the checked arithmetic, which
-// throws at a fault. A pass whose watch is raised, or whose checked part threw,
-// is done again in the checked arithmetic (run/run_driver.cpp), which finds the
-// first fault in program order.
+// throws at a fault; the step choice's search on the ladder cannot fault while
+// the sums are finite. A pass whose watch is raised, or whose checked part
+// threw, is done again in the checked arithmetic (run/run_driver.cpp), which
+// finds the first fault in program order. model/tests/fault_watch_test.cpp
+// makes each operation fault in turn.
 
 #include <bit>
 #include <cstdint>
