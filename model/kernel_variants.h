@@ -163,6 +163,9 @@ QUILAR_KERNEL_PART void AtLayer(const char* quantity, int index, Computation com
 
 // A comparison as a lane mask, the form in which vector compares give it: OR-ed
 // over a loop, it tells whether the comparison held anywhere, without a branch.
+// Clang turns an OR of all-ones masks into a select that its vectoriser takes
+// for no reduction, and leaves such a loop unvectorised; with 0 and 1 it takes
+// it.
 QUILAR_KERNEL_PART std::uint64_t LaneMask(bool test) {
 #if defined(__clang__)
   return static_cast<std::uint64_t>(test);
