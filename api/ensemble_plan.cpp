@@ -123,6 +123,12 @@ const ColumnLayout* LayoutOf(const EnsemblePlanData& plan, std::int32_t inc, std
 
 const EnsemblePlanData& Data(const EnsemblePlan& plan) { return *plan.data_; }
 
+std::string MakeRowFile(const EnsemblePlanData& plan, std::size_t row) {
+  if (plan.refused.at(row) || !plan.files[row].empty()) return plan.files[row];
+  const Ensemble& e = plan.ensemble;
+  return SetParameters(e.base, RowSettings(e.rows[row], nullptr), e.fit).bytes;
+}
+
 }  // namespace detail
 
 EnsemblePlan::EnsemblePlan() : data_(std::make_shared<detail::EnsemblePlanData>()) {}
@@ -145,7 +151,9 @@ std::int32_t EnsemblePlan::swc(std::size_t row) const { return data_->swc.at(row
 
 std::int32_t EnsemblePlan::most_layers() const { return data_->most_layers; }
 
-const std::string& EnsemblePlan::RowFile(std::size_t row) const { return data_->files.at(row); }
+std::string EnsemblePlan::RowFile(std::size_t row) const {
+  return detail::MakeRowFile(*data_, row);
+}
 
 EnsemblePlan PlanEnsemble(Ensemble ensemble, unsigned threads) {
   auto data = std::make_shared<detail::EnsemblePlanData>();
@@ -181,6 +189,8 @@ EnsemblePlan PlanEnsemble(Ensemble ensemble, unsigned threads) {
       static_cast<unsigned>(std::min<std::size_t>(detail::ThreadCount(threads), chunks));
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stop{false};
+  // The files kept so far: a file beyond the bound is left to be made again.
+  std::atomic<std::size_t> kept_bytes{0};
   detail::RunInThreads(
       count,
       [&](unsigned) {
@@ -188,6 +198,10 @@ EnsemblePlan PlanEnsemble(Ensemble ensemble, unsigned threads) {
           const std::size_t last = std::min(rows, (chunk + 1) * detail::kRowsPerChunk);
           for (std::size_t row = chunk * detail::kRowsPerChunk; row < last; ++row) {
             checks[row] = detail::CheckRow(e, base, row);
+            std::string& file = checks[row].file;
+            if (kept_bytes.fetch_add(file.size()) + file.size() > detail::kKeptFileBytes) {
+              std::string().swap(file);
+            }
           }
         }
       },
@@ -196,6 +210,7 @@ EnsemblePlan PlanEnsemble(Ensemble ensemble, unsigned threads) {
   // The layouts, in the order their rows come; their problems told at the
   // first row of each.
   data->files.resize(rows);
+  data->refused.resize(rows);
   data->inc.resize(rows);
   data->swc.resize(rows);
   const bool any_per_layer = std::any_of(data->names.begin(), data->names.end(),
@@ -205,6 +220,7 @@ EnsemblePlan PlanEnsemble(Ensemble ensemble, unsigned threads) {
   for (std::size_t row = 0; row < rows; ++row) {
     detail::RowCheck& check = checks[row];
     data->files[row] = std::move(check.file);
+    data->refused[row] = !check.refusals.empty();
     data->inc[row] = check.inc;
     data->swc[row] = check.swc;
     for (EnsembleRefusal& refusal : check.refusals) row_refusals.push_back(std::move(refusal));

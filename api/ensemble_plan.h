@@ -32,8 +32,12 @@ struct EnsemblePlanData {
   std::vector<EnsembleRefusal> refusals;
   std::vector<KeptName> names;  // "*" spelt out, one for each kept output
   std::vector<KeptOutput> kept;
-  // Each row's parameter file, made once by the check and run as it is.
+  // Each row's parameter file, made once by the check and run as it is, while
+  // the files kept take at most kKeptFileBytes together; "" for a row beyond
+  // that (and for a refused row), whose file is made again from its values
+  // when it runs (MakeRowFile).
   std::vector<std::string> files;
+  std::vector<char> refused;      // of each row: the check refused it
   std::vector<std::int32_t> inc;  // of each row, as its run reads it
   std::vector<std::int32_t> swc;
   std::int32_t most_layers = 0;
@@ -44,6 +48,15 @@ struct EnsemblePlanData {
   // the run does not read (UnreadKeys::kWarn).
   std::map<std::size_t, std::vector<std::string>> warnings;
 };
+
+// The bytes of the row files a plan keeps at the most: beyond them, a row's
+// file is made again when it is wanted, so that the plan of many rows of a
+// large file stays small.
+inline constexpr std::size_t kKeptFileBytes = std::size_t{128} << 20;
+
+// The row's parameter file: the one kept, or made again by the writer from
+// the row's values exactly as the check made it; "" for a refused row.
+std::string MakeRowFile(const EnsemblePlanData& plan, std::size_t row);
 
 // The layout of a run of that INC and SWC; nullptr for a pair no row of the
 // plan has (a run that stopped before its table).

@@ -44,6 +44,7 @@ class EnsembleRunner {
     run_options_.result_name = plan.ensemble.result_name;
     run_options_.arithmetic = options.arithmetic;
     run_options_.vectors = options.vectors;
+    run_options_.strict = options.strict;
     if (options.cancel != nullptr) {
       run_options_.progress_seconds = kCancelLookSeconds;
       run_options_.progress = [this](const Progress&) {
@@ -227,7 +228,10 @@ class EnsembleRunner {
 
   void RunRow(std::size_t row, KeepScratch& scratch, EnsembleRun& record) {
     const Ensemble& ensemble = plan_.ensemble;
-    RunResult result = RunParameterText(plan_.files[row], run_options_, ensemble.name);
+    const std::string& kept = plan_.files[row];
+    RunResult result = kept.empty() ? RunParameterText(detail::MakeRowFile(plan_, row),
+                                                       run_options_, ensemble.name)
+                                    : RunParameterText(kept, run_options_, ensemble.name);
     record.row = row;
     record.outcome = result.outcome;
     record.exit_status = result.exit_status;
@@ -240,7 +244,10 @@ class EnsembleRunner {
     if (const auto warnings = plan_.warnings.find(row); warnings != plan_.warnings.end()) {
       record.warnings = warnings->second;
     }
-    // The run's own warnings join these once RunResult reports them.
+    for (std::string& line : WarningLines(result.warnings, result.more_warnings,
+                                          result.pool_reports > 0, ensemble.name)) {
+      record.warnings.push_back(std::move(line));
+    }
     const ColumnLayout* layout = LayoutOf(plan_, result.table.inc(), result.table.swc());
     if (result.outcome == Outcome::kNormalEnd && layout != nullptr) {
       // Interpolated in the runs' own floating-point environment, whatever

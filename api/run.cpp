@@ -10,9 +10,11 @@
 #include "api/run_detail.h"
 #include "api/table_store.h"
 #include "model/fault_flags.h"
+#include "params/intake_trace.h"
 #include "quilar/file_replacement.h"
 #include "results/result_file.h"
 #include "run/run_driver.h"
+#include "run/run_warnings.h"
 
 namespace quilar {
 namespace {
@@ -81,8 +83,34 @@ RunResult RunFromSource(const char* path, const std::string_view* bytes, std::st
       return message;
     };
   }
-  std::optional<RunEnd> end = StartUp(run, path, bytes, nullptr, options.result_name, check_name);
-  if (!end) end = StepLoop(run, loop);
+  const auto warn = [&](const Warning& warning) {
+    result.warnings.push_back(warning);
+    if (options.warning) environment.Suspend([&] { options.warning(warning); });
+  };
+
+  IntakeTrace trace(run.state.parameters);
+  std::optional<RunEnd> end = StartUp(run, path, bytes, &trace, options.result_name, check_name);
+  for (const Warning& warning : ParameterFileWarnings(run, trace, end, result.more_warnings)) {
+    warn(warning);
+  }
+  if (result.more_warnings > 0 && options.warning) {
+    Warning rest;
+    rest.text = MoreWarningsText(result.more_warnings);
+    environment.Suspend([&] { options.warning(rest); });
+  }
+  if (options.strict && !result.warnings.empty() && StopsStrictly(end)) {
+    end = StrictStop(run, result.warnings.size() + result.more_warnings);
+    result.strict_end = true;
+  }
+  if (!end) {
+    end = StepLoop(run, loop);
+    result.pool_reports = run.pool_reports.lines;
+    if (const std::optional<Warning> pools = PoolWarning(run.pool_reports)) warn(*pools);
+    if (!end && options.strict && run.pool_reports.lines > 0) {
+      end = StrictFailure(run);
+      result.strict_end = true;
+    }
+  }
   if (!end) end = NameResultFile(run, options.result_name, read_answer);
   FinishRun(run);
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "quilar/tables.h"
+#include "quilar/version.h"
 #include "results/column_list.h"
 
 namespace quilar {
@@ -32,7 +33,7 @@ std::string JsonString(std::string_view text) {
 }  // namespace
 
 std::string TablesJson() {
-  std::string out = "{\n  \"parameters\": [\n";
+  std::string out = "{\n  \"version\": " + JsonString(kVersion) + ",\n  \"parameters\": [\n";
   bool first = true;
   for (const ParameterDescription& p : ParameterTable()) {
     out += first ? "" : ",\n";

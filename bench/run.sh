@@ -4,15 +4,16 @@
 # value of the result file (formatting alone, and the whole write), wall time
 # and peak resident memory of the whole process; the share of the result
 # file's fsync in w1_default's whole process; the throughput of
-# quilar-sweep on 1000 one-day runs with one job and on every core; and the
-# library's ensemble on 20,000 one-day rows against one quilar process after
-# another, and its peak memory on 100,000 rows.
+# quilar-sweep on 20,000 one-day rows with one job and on every core, its own
+# cost on 1000 rows and its memory on 100,000; and the library's ensemble on
+# 20,000 one-day rows against one quilar process after another, and its peak
+# memory on 100,000 rows.
 #
 #   bench/run.sh                 # 5 repetitions
 #   REPS=9 bench/run.sh          # more repetitions
 #   FILTER=StepLoop bench/run.sh # only the kernels whose names match
 #   QUILAR=/path/quilar bench/run.sh   # whole-process figures of another build
-#   SWEEP_RUNS=240 bench/run.sh  # a smaller sweep (0: none)
+#   SWEEP_ROWS=2000 bench/run.sh # a smaller sweep (0: none)
 #   ENSEMBLE_ROWS=2000 bench/run.sh  # a smaller ensemble (0: none)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,7 +25,7 @@ reps=${REPS:-5}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" --target quilar quilar_bench measure_process bench_no_fsync \
-  quilar-field quilar-run-one quilar-run-batch quilar_tables_json ensemble_throughput >/dev/null
+  quilar-sweep ensemble_throughput >/dev/null
 
 kernels="$build/bench/kernels.json"
 "$build/bench/quilar_bench" --benchmark_repetitions="$reps" --benchmark_filter="${FILTER:-.}" \
@@ -33,9 +34,9 @@ kernels="$build/bench/kernels.json"
 echo "kernel details: $build/bench/kernels.txt"
 /usr/bin/python3 bench/whole_process.py "$build/bench/measure_process" "${QUILAR:-$build/bin/quilar}" \
   bench/workloads "$reps" "$kernels" --no-fsync "$build/bench/libbench_no_fsync.so"
-if [ "${SWEEP_RUNS:-1000}" -gt 0 ]; then
+if [ "${SWEEP_ROWS:-20000}" -gt 0 ]; then
   /usr/bin/python3 bench/sweep_throughput.py "$build/bench/measure_process" "$build/bin/quilar" \
-    "$build/bin/quilar-sweep" examples/potassium/Quifile.dat "${SWEEP_RUNS:-1000}" 3
+    "$build/bin/quilar-sweep" examples/potassium/Quifile.dat "${SWEEP_ROWS:-20000}" 3
 fi
 if [ "${ENSEMBLE_ROWS:-20000}" -gt 0 ]; then
   "$build/bench/ensemble_throughput" "$build/bin/quilar" examples/potassium/Quifile.dat \

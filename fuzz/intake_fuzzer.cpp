@@ -1,7 +1,9 @@
 // Fuzz target: any bytes as "Quifile.dat", read by the whole intake of a run
 // (every lookup in its order, the derivation of B and DE, the lines that show
 // them) and by a lookup of every key as every kind, each lookup held against a
-// plain reading of the same bytes (fuzz/reference_lookup.h).
+// plain reading of the same bytes (fuzz/reference_lookup.h); the records as
+// the warnings scan them, held against a plain division of the bytes; and the
+// warnings about the file, which must come by line, each at a line of the file.
 //
 // The file is read as the program reads it, through OpenParameterFile, from a
 // file in memory. Each input is read twice: as it is, and shifted so that its
@@ -20,11 +22,15 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/reference_lookup.h"
 #include "model/arithmetic_fault.h"
+#include "params/intake_trace.h"
+#include "params/intake_warnings.h"
 #include "params/parameter_file.h"
 #include "params/parameter_set.h"
+#include "params/warning_list.h"
 #include "textio/console.h"
 #include "textio/input_fields.h"
 
@@ -164,6 +170,70 @@ void RunIntake(std::string_view file) {
   }
 }
 
+// The records as a plain reading divides the bytes: one per line feed (and a
+// last one without it), its data up to its first carriage return, the first
+// kKeptRecordBytes characters of it kept.
+struct PlainRecord {
+  std::string kept;
+  std::size_t length = 0;
+};
+
+std::vector<PlainRecord> PlainRecords(std::string_view file) {
+  std::vector<PlainRecord> records;
+  std::size_t at = 0;
+  while (at < file.size()) {
+    std::size_t end = file.find('\n', at);
+    const bool last = end == std::string_view::npos;
+    if (last) end = file.size();
+    std::string_view line = file.substr(at, end - at);
+    line = line.substr(0, line.find('\r'));
+    records.push_back({std::string(line.substr(0, quilar::kKeptRecordBytes)), line.size()});
+    at = end + 1;
+  }
+  return records;
+}
+
+// ForEachRecord gives the plain reading's records; the intake's warnings come
+// by line, each at a line of the file (0 for none), within their bound.
+void CheckRecordsAndWarnings(std::string_view file) {
+  const std::vector<PlainRecord> plain = PlainRecords(file);
+  std::size_t seen = 0;
+  Require(quilar::ForEachRecord(
+              parameters,
+              [&](const quilar::ScannedRecord& r) {
+                Require(seen < plain.size() && r.line == static_cast<long>(seen) + 1 &&
+                            r.data == plain[seen].kept && r.length == plain[seen].length,
+                        "a record as the warnings scan it", "");
+                ++seen;
+              }),
+          "the records scanned", "");
+  Require(seen == plain.size(), "the number of records scanned", "");
+
+  quilar::ModelState state;
+  quilar::IntakeTrace trace(state.parameters);
+  try {
+    if (quilar::ReadNameAndLayerCount(parameters, state.parameters, &trace).ok() &&
+        quilar::ReadSoilParameters(parameters, state.parameters, &trace).ok() &&
+        quilar::ReadUptakeParameters(parameters, state.parameters, &trace).ok()) {
+      quilar::ReadTimeControl(parameters, state.parameters, state.clock, &trace);
+    }
+  } catch (const quilar::ArithmeticFault&) {
+  }
+  trace.Complete(parameters);
+  quilar::WarningList list;
+  Require(quilar::AddIntakeWarnings(parameters, trace, state.parameters, std::nullopt, list),
+          "the file read again for the warnings", "");
+  const std::size_t more = list.more();
+  const std::vector<quilar::Warning> warnings = list.TakeSorted();
+  Require(more == 0 || warnings.size() >= quilar::kMaxWarnings, "warnings counted, not kept", "");
+  long line = 0;
+  for (const quilar::Warning& w : warnings) {
+    Require(w.line >= line && w.line <= static_cast<long>(plain.size()) && !w.text.empty(),
+            "a warning by line, at a line of the file", w.key);
+    line = w.line;
+  }
+}
+
 void Store(std::string_view file) {
   if (ftruncate(memory_file, 0) != 0 ||
       pwrite(memory_file, file.data(), file.size(), 0) != static_cast<ssize_t>(file.size())) {
@@ -214,6 +284,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Store(input);
   RunIntake(input);
   CheckEveryKey(input, input, true);
+  CheckRecordsAndWarnings(input);
 
   // A first record of filler ends 1 to 128 bytes before the block boundary, so
   // that the records of the input are cut by it.
@@ -223,6 +294,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   shifted.append(input);
   Store(shifted);
   CheckEveryKey(shifted, input, false);
+  CheckRecordsAndWarnings(shifted);
   quilar::CloseParameterFile(parameters);
   return 0;
 }

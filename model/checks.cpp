@@ -7,10 +7,15 @@
 namespace quilar {
 namespace {
 
-void Report(Console& console, const char* test, std::int32_t layer, const Clock& clock) {
+void Report(Console& console, const char* test, const char* pool, std::int32_t layer,
+            const Clock& clock, PoolReport& report) {
   const Item items[] = {Item::Text("ERROR  "), Item::Text(test), Item::Integer(layer),
                         Item::Double(clock.TIMED), Item::Double(clock.DELT)};
   FreeFormWrite(console, items);
+  if (report.lines++ == 0) {
+    report.first_pool = pool;
+    report.first_layer = layer;
+  }
 }
 
 // Whether any tested pool is below zero: one scan over the layers without a
@@ -32,22 +37,25 @@ QUILAR_KERNEL_PART bool AnyBelowZero(const ModelParameters& p, const Pools& pool
 
 }  // namespace
 
-void CheckPools(const ModelParameters& parameters, const Pools& pools, const Clock& clock,
-                Console& console, VectorWidth width) {
+PoolReport CheckPools(const ModelParameters& parameters, const Pools& pools, const Clock& clock,
+                      Console& console, VectorWidth width) {
   if (InVectors<&AnyBelowZero>(width, parameters, pools)) {
-    ReportPoolsBelowZero(parameters, pools, clock, console);
+    return ReportPoolsBelowZero(parameters, pools, clock, console);
   }
+  return {};
 }
 
-void ReportPoolsBelowZero(const ModelParameters& parameters, const Pools& pools, const Clock& clock,
-                          Console& console) {
+PoolReport ReportPoolsBelowZero(const ModelParameters& parameters, const Pools& pools,
+                                const Clock& clock, Console& console) {
+  PoolReport report;
   for (std::int32_t l = 1; l <= parameters.INC; ++l) {
-    if (pools.XE[l] < 0.0) Report(console, "XE for L=", l, clock);
-    if (pools.XL[l] < 0.0) Report(console, "XL for L=", l, clock);
-    if (pools.XS[l] < 0.0) Report(console, "XS for L=", l, clock);
-    if (pools.XO[l] < 0.0) Report(console, "XO for L=", l, clock);
-    if (pools.XR[l + 1] < 0.0) Report(console, "XR for L=", l, clock);
+    if (pools.XE[l] < 0.0) Report(console, "XE for L=", "XE", l, clock, report);
+    if (pools.XL[l] < 0.0) Report(console, "XL for L=", "XL", l, clock, report);
+    if (pools.XS[l] < 0.0) Report(console, "XS for L=", "XS", l, clock, report);
+    if (pools.XO[l] < 0.0) Report(console, "XO for L=", "XO", l, clock, report);
+    if (pools.XR[l + 1] < 0.0) Report(console, "XR for L=", "XR", l, clock, report);
   }
+  return report;
 }
 
 }  // namespace quilar

@@ -314,38 +314,57 @@ LookupStatus LookupReal(ParameterFile& file, std::string_view key, double& targe
                 [&target](std::string_view data) { return ReadRealField(data, target); });
 }
 
+namespace {
+
+// The first `c` in [at, end), nullptr for none: most records are short, and
+// for them a look at each character is quicker than a call of memchr.
+const char* Find(const char* at, const char* end, char c) {
+  constexpr std::ptrdiff_t kShort = 16;
+  const char* const near = end - at > kShort ? at + kShort : end;
+  for (; at < near; ++at) {
+    if (*at == c) return at;
+  }
+  return at < end ? static_cast<const char*>(std::memchr(at, c, static_cast<std::size_t>(end - at)))
+                  : nullptr;
+}
+
+}  // namespace
+
 bool ForEachRecord(ParameterFile& file, const std::function<void(const ScannedRecord&)>& take) {
   if (!Rewind(file)) return false;
-  std::string kept;
-  std::size_t length = 0;
-  bool data_ended = false;
-  bool started = false;
+  std::string kept;         // the record's data so far, its first kKeptRecordBytes
+  std::size_t length = 0;   // the full length of its data so far
+  bool data_ended = false;  // a carriage return has ended its data
+  bool started = false;     // a character of this record has been read
   long line = 0;
-  const auto finish = [&] {
-    take({++line, kept, length});
-    kept.clear();
-    length = 0;
-    data_ended = false;
-    started = false;
-  };
   for (;;) {
     const std::size_t got = ReadBlock(file);
-    for (std::size_t i = 0; i < got; ++i) {
-      const char c = file.buffer[i];
-      if (c == '\n') {
-        finish();
-        continue;
+    const char* at = file.buffer.data();
+    const char* const end = at + got;
+    while (at < end) {
+      const char* const lf = Find(at, end, '\n');
+      const char* const stop = lf != nullptr ? lf : end;
+      started = started || stop > at;
+      if (!data_ended) {
+        const char* const cr = Find(at, stop, '\r');
+        const char* const data_end = cr != nullptr ? cr : stop;
+        const std::size_t n = static_cast<std::size_t>(data_end - at);
+        kept.append(at, std::min(n, kKeptRecordBytes - kept.size()));
+        length += n;
+        data_ended = cr != nullptr;
       }
-      started = true;
-      if (c == '\r') data_ended = true;
-      if (data_ended) continue;
-      if (kept.size() < kKeptRecordBytes) kept += c;
-      ++length;
+      if (lf == nullptr) break;
+      take({++line, kept, length});
+      kept.clear();
+      length = 0;
+      data_ended = false;
+      started = false;
+      at = lf + 1;
     }
     if (got < file.buffer.size()) break;
   }
   if (ReadFailed(file)) return false;
-  if (started) finish();
+  if (started) take({++line, kept, length});
   return true;
 }
 

@@ -192,23 +192,29 @@ Decimal OnGrid(const Decimal& d, int t, bool away) {
   return cut;
 }
 
-void AddWithExponent(std::vector<std::string>& texts, const std::string& mantissa, int exponent) {
-  if (exponent == 0) {
-    if (mantissa.size() <= kRealWidth) texts.push_back(mantissa);
-    return;
-  }
+// Offers the mantissa with the exponent that gives its value, each way that
+// fits the field: without exponent when it is 0, else with E and with a bare
+// sign. False when `take` wants no more.
+template <typename Take>
+bool OfferWithExponent(const std::string& mantissa, int exponent, Take& take) {
+  if (exponent == 0) return mantissa.size() > kRealWidth || take(mantissa);
   const std::string power = std::to_string(exponent);
   for (const std::string& text :
        {mantissa + "E" + power, mantissa + (exponent > 0 ? "+" : "") + power}) {
-    if (text.size() <= kRealWidth) texts.push_back(text);
+    if (text.size() <= kRealWidth && !take(text)) return false;
   }
+  return true;
 }
 
 // Every text of at most seven characters that writes the decimal's digits,
 // padded with zeros on either side, with a decimal point in any place or with
 // the four implied decimals, and with the exponent that then gives the value,
-// written with E or with a bare sign.
-void AddRealTexts(const Decimal& d, std::vector<std::string>& texts) {
+// written with E or with a bare sign, in that order, to `take` until it
+// returns false. All of them write the same decimal, and the field's reader,
+// which takes a text's digits and exponent whatever their form, gives all of
+// them the same value (or refuses all of them): one reading stands for all.
+template <typename Take>
+void ForEachRealText(const Decimal& d, Take take) {
   const std::string sign = d.negative ? "-" : "";
   for (std::size_t trailing = 0; trailing < kRealWidth; ++trailing) {
     for (std::size_t leading = 0; leading < kRealWidth; ++leading) {
@@ -217,12 +223,24 @@ void AddRealTexts(const Decimal& d, std::vector<std::string>& texts) {
       const int t = static_cast<int>(trailing);
       for (std::size_t point = 0; point <= padded.size(); ++point) {
         const int decimals = static_cast<int>(padded.size() - point);
-        AddWithExponent(texts, sign + padded.substr(0, point) + "." + padded.substr(point),
-                        d.exponent - t + decimals);
+        if (!OfferWithExponent(sign + padded.substr(0, point) + "." + padded.substr(point),
+                               d.exponent - t + decimals, take)) {
+          return;
+        }
       }
-      if (leading == 0) AddWithExponent(texts, sign + padded, d.exponent - t + 4);
+      if (leading == 0 && !OfferWithExponent(sign + padded, d.exponent - t + 4, take)) return;
     }
   }
+}
+
+// The first of those texts, where one fits.
+std::optional<std::string> FirstRealText(const Decimal& d) {
+  std::optional<std::string> first;
+  ForEachRealText(d, [&first](const std::string& text) {
+    first = text;
+    return false;
+  });
+  return first;
 }
 
 // The order of preference among texts that give the same double: a decimal
@@ -243,23 +261,32 @@ bool ReadsAs(const std::string& text, double& value) {
   return ReadRealField(AsRecord(text), value) == FieldStatus::kValue;
 }
 
-// The best of `texts` that reads back as exactly `value`: the texts are read
-// back in the order of preference, so that the first that gives the value is
-// the one, and most of them need not be read at all.
-std::optional<std::string> BestRealText(const std::vector<std::string>& texts, double value) {
-  using Rank = decltype(RealRank(std::string()));
-  std::vector<Rank> ranks;
-  ranks.reserve(texts.size());
-  for (const std::string& text : texts) ranks.push_back(RealRank(text));
-  std::vector<std::size_t> order(texts.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return ranks[a] < ranks[b]; });
-  for (const std::size_t i : order) {
-    double read = 0.0;
-    if (ReadsAs(texts[i], read) && SameBits(read, value)) return texts[i];
+// The decimals whose texts may give a value, each standing for all its texts
+// (ForEachRealText), and a text found elsewhere.
+struct RealCandidateTexts {
+  std::vector<Decimal> decimals;
+  std::optional<std::string> extra;
+};
+
+// The best of the candidates' texts that reads back as exactly `value`: of the
+// texts of the decimals whose first text reads back as the value (so do all
+// their texts) and the extra text where it does, the one of the best rank.
+std::optional<std::string> BestRealText(const RealCandidateTexts& candidates, double value) {
+  std::optional<std::string> best;
+  const auto consider = [&best](const std::string& text) {
+    if (!best || RealRank(text) < RealRank(*best)) best = text;
+    return true;
+  };
+  double read = 0.0;
+  for (const Decimal& d : candidates.decimals) {
+    const std::optional<std::string> first = FirstRealText(d);
+    if (!first || !ReadsAs(*first, read) || !SameBits(read, value)) continue;
+    ForEachRealText(d, consider);
   }
-  return std::nullopt;
+  if (candidates.extra && ReadsAs(*candidates.extra, read) && SameBits(read, value)) {
+    consider(*candidates.extra);
+  }
+  return best;
 }
 
 // The texts that may give the value: those of its shortest digits and, for
@@ -269,24 +296,24 @@ std::optional<std::string> BestRealText(const std::vector<std::string>& texts, d
 // digits reads back as the value itself; so when no text gives the value, the
 // nearest number a field can hold on each grid is among these, and the nearest
 // of them all is the nearest number a field can hold at all.
-std::vector<std::string> RealCandidates(double value, bool whole_grid) {
+RealCandidateTexts RealCandidates(double value, bool whole_grid) {
   const Decimal d = ShortestDecimal(value);
-  std::vector<std::string> texts;
-  AddRealTexts(d, texts);
-  if (!whole_grid || value == 0.0) return texts;
+  RealCandidateTexts candidates;
+  candidates.decimals.push_back(d);
+  if (!whole_grid || value == 0.0) return candidates;
   const int lead = LeadingPower(d);
   for (int t = lead - static_cast<int>(kRealWidth) - 1; t <= lead + 1; ++t) {
-    AddRealTexts(OnGrid(d, t, false), texts);
-    AddRealTexts(OnGrid(d, t, true), texts);
+    candidates.decimals.push_back(OnGrid(d, t, false));
+    candidates.decimals.push_back(OnGrid(d, t, true));
   }
-  return texts;
+  return candidates;
 }
 
 // The best text for a value that `found` already reads back as.
 std::string BestTextOf(double value, const std::string& found) {
-  std::vector<std::string> texts = RealCandidates(value, false);
-  texts.push_back(found);
-  return BestRealText(texts, value).value_or(found);
+  RealCandidateTexts candidates = RealCandidates(value, false);
+  candidates.extra = found;
+  return BestRealText(candidates, value).value_or(found);
 }
 
 std::string RealRefusal(double value) {
@@ -295,10 +322,13 @@ std::string RealRefusal(double value) {
 }
 
 // The largest double below and the smallest above a finite value that no
-// field can hold, among what `texts` read as, each with its best text.
-FieldText NearestReals(double value, const std::vector<std::string>& texts) {
+// field can hold, among what the candidates read as, each with its best text.
+FieldText NearestReals(double value, const RealCandidateTexts& candidates) {
   FieldText field;
-  for (const std::string& text : texts) {
+  for (const Decimal& d : candidates.decimals) {
+    const std::optional<std::string> first = FirstRealText(d);
+    if (!first) continue;
+    const std::string& text = *first;
     double read = 0.0;
     if (!ReadsAs(text, read)) continue;
     if (read < value && (!field.has_below || read > field.below)) {
@@ -636,7 +666,7 @@ FieldText RealFieldText(double value) {
     field.text = std::move(*text);
     return field;
   }
-  const std::vector<std::string> texts = RealCandidates(value, true);
+  const RealCandidateTexts texts = RealCandidates(value, true);
   if (std::optional<std::string> text = BestRealText(texts, value)) {
     field.ok = true;
     field.text = std::move(*text);

@@ -5,8 +5,10 @@ records which per-layer block, the result file's layout. The tools keep no copy
 of their own. This module lies in lib/quilar/python and the file in lib/quilar,
 installed and in the build tree alike."""
 
+import argparse
 import json
 import os
+import sys
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
 _PLACES = (os.path.join(_HERE, "..", "quilar_tables.json"),)
@@ -54,3 +56,25 @@ def rounding_band(name, inc):
     rounding = load()["balance_rounding"]
     band = rounding[name]
     return (band["per_layer"] * inc + band["constant"]) * rounding["unit_roundoff"]
+
+
+def version():
+    """QUILAR's version, the library's."""
+    return load()["version"]
+
+
+class VersionAction(argparse.Action):
+    """--version for a tool's argument parser: "PROG VERSION" on standard
+    output, from the program's tables; exit status 1 where they are missing."""
+
+    def __init__(self, option_strings, dest, **kwargs):
+        kwargs.setdefault("help", "show the version and exit")
+        super().__init__(option_strings, dest, nargs=0, **kwargs)
+
+    def __call__(self, parser, namespace, values, option_string=None):
+        try:
+            print("%s %s" % (parser.prog, version()))
+        except (TablesMissing, OSError, ValueError, KeyError) as missing:
+            print("%s: %s" % (parser.prog, missing), file=sys.stderr)
+            sys.exit(1)
+        sys.exit(0)

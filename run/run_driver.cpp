@@ -128,6 +128,18 @@ void BeginPass(Run& run) {
   s.clock.ICOUNT += 1;
 }
 
+void NotePoolReport(Run& run, const PoolReport& report) {
+  if (report.lines == 0) return;
+  PoolReports& reports = run.pool_reports;
+  if (reports.lines == 0) {
+    reports.first_pass = run.state.clock.ICOUNT;
+    reports.first_timed = run.state.clock.TIMED;
+    reports.first_pool = report.first_pool;
+    reports.first_layer = report.first_layer;
+  }
+  reports.lines += report.lines;
+}
+
 // The record of a print time, in the checked arithmetic or, `fast`, in the fast
 // one.
 void RecordIfDue(Run& run, bool fast) {
@@ -153,7 +165,7 @@ void StepPass(Run& run, VectorWidth width) {
   UpdateState(UpdatePartsOf(s));
   run.phase = Phase::kTotals;
   ComputeTotals(p, s.pools, s.amounts, s.totals);
-  CheckPools(p, s.pools, s.clock, run.console, width);
+  NotePoolReport(run, CheckPools(p, s.pools, s.clock, run.console, width));
   run.phase = Phase::kRates;
   ComputeRates(p, s.grid, s.pools, s.rates);
   run.phase = Phase::kPrintTimeDecision;
@@ -219,7 +231,7 @@ void FastStepPass(Run& run, const FastArithmetic& fast, bool every_pass_seen, Fa
     ComputeTotalsFast(p, s.pools, s.amounts, s.totals, sums);
   }
   if (scan.below_zero != 0 || fast.limits.constant_pools_below_zero) {
-    ReportPoolsBelowZero(p, s.pools, s.clock, run.console);
+    NotePoolReport(run, ReportPoolsBelowZero(p, s.pools, s.clock, run.console));
   }
   run.phase = Phase::kRates;
   const FirstStepTest first = ComputeRatesAndSums(fast.rates, fast.rates_parts, seen, watch);
@@ -285,6 +297,7 @@ class Loop {
                         : FaultFinding::kWatch),
         fast_pass_(FastPassOf(arithmetic_.finding)),
         start_line_end_(run.console.line_end_pending),
+        start_reports_(run.pool_reports),
         last_progress_(std::chrono::steady_clock::now()) {}
 
   std::optional<RunEnd> Go() {
@@ -337,6 +350,7 @@ class Loop {
     BackToStart(run_.state, start_);
     run_.table = ResultTable{};
     run_.console.line_end_pending = start_line_end_;
+    run_.pool_reports = start_reports_;
     run_.console.muted = true;
     ClearFaults();
     // The passes before did not fault the first time; they do not now.
@@ -397,6 +411,7 @@ class Loop {
   const FastPassFunction fast_pass_;
   FaultWatch watch_;  // of the pass under way, where the fast arithmetic finds faults so
   const bool start_line_end_;
+  const PoolReports start_reports_;
   std::chrono::steady_clock::time_point last_progress_;
   int since_clock_ = 0;
 };

@@ -102,6 +102,16 @@ struct LoopSettings {
   double progress_seconds = 0.1;  // at most one progress call in this time
 };
 
+// The reports of pools below zero ("ERROR  " lines) a run has printed, and
+// the first of them.
+struct PoolReports {
+  std::int64_t lines = 0;
+  std::int64_t first_pass = 0;
+  double first_timed = 0.0;          // TIMED of that pass, as its line shows it
+  const char* first_pool = nullptr;  // "XE", "XL", "XS", "XO", "XR"
+  std::int32_t first_layer = 0;
+};
+
 // Everything one run owns.
 struct Run {
   ModelState state;
@@ -113,6 +123,7 @@ struct Run {
   // False for a run that is only followed: every print time after the first is
   // recorded into the second row again, so the table never grows.
   bool keep_rows = true;
+  PoolReports pool_reports;  // of the step loop so far
 };
 
 // Asked for the result file's name as soon as the run knows it: a message ends

@@ -3,7 +3,9 @@
 # more:
 #
 #   scripts/setup.sh run    build quilar and run it (a compiler, CMake)
-#   scripts/setup.sh tools  the companion tools too (quilar-report's matplotlib)
+#   scripts/setup.sh tools  the companion tools too (quilar-report's matplotlib, the netCDF
+#                           library of quilar-sweep's store) and the programs' man pages
+#                           (help2man)
 #   scripts/setup.sh test   everything the test command builds and runs
 #   scripts/setup.sh bench  the benchmarks (Google Benchmark)
 #   scripts/setup.sh web    build the page and test it in a browser (web/)
@@ -26,13 +28,17 @@
 set -euo pipefail
 
 run=(g++ cmake make)
-# quilar-report draws its charts with matplotlib (/usr/bin/python3).
-tools=("${run[@]}" python3 python3-matplotlib)
+# quilar-report draws its charts with matplotlib (/usr/bin/python3); quilar-sweep
+# writes its results store with the netCDF library; help2man makes the programs'
+# man pages from their --help and --version at build time.
+tools=("${run[@]}" python3 python3-matplotlib help2man)
+tools_lean=(libnetcdf-dev)
 # GoogleTest; the report's test views the page in a headless chromium and reads
 # the screenshot with PIL; the sweep's test spreads runs with GNU parallel; the
 # fuzz targets are built by clang with its libFuzzer runtime (fuzz/run.sh).
 test=("${tools[@]}" libgtest-dev libgmock-dev python3-pil chromium parallel clang libclang-rt-dev)
 bench=("${run[@]}" libbenchmark-dev python3)
+bench_lean=("${tools_lean[@]}")
 # The page: the core compiled by emscripten, with fast_float and Dragonbox
 # for what emscripten's C++ library lacks (web/wasm/library_gaps.h); node for
 # the page's build and tests, chromium for the browser tests.
@@ -71,13 +77,19 @@ page=0
 for purpose in "${@:-test}"; do
   case "$purpose" in
     run) packages+=("${run[@]}") ;;
-    tools) packages+=("${tools[@]}") ;;
+    tools)
+      packages+=("${tools[@]}")
+      lean+=("${tools_lean[@]}")
+      ;;
     test)
       packages+=("${test[@]}")
       lean+=("${test_lean[@]}")
       page=1
       ;;
-    bench) packages+=("${bench[@]}") ;;
+    bench)
+      packages+=("${bench[@]}")
+      lean+=("${bench_lean[@]}")
+      ;;
     web)
       packages+=("${web[@]}")
       page=1

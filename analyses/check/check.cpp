@@ -14,7 +14,7 @@
 namespace quilar {
 namespace {
 
-CheckedParameter Parameter(const check::LookupRecord& r) {
+CheckedParameter Parameter(const LookupRecord& r) {
   CheckedParameter p;
   p.key = r.parameter->key;
   p.kind = r.parameter->kind;
@@ -39,9 +39,12 @@ CheckSummary Summary(const std::string& name, const check::Check& c, const Check
   out.DE = c.state.parameters.DE;
   out.INC = c.state.parameters.INC;
   out.SWC = c.state.parameters.SWC;
-  for (const check::LookupRecord& r : c.trace.records()) out.parameters.push_back(Parameter(r));
-  for (const check::Warning& w : c.warnings) out.warnings.push_back({w.line, w.text});
+  for (const LookupRecord& r : c.trace.records()) out.parameters.push_back(Parameter(r));
+  out.warnings = c.warnings;
   out.more_warnings = c.more_warnings;
+  out.run_warnings = c.run_warnings;
+  out.more_run_warnings = c.more_run_warnings;
+  out.pool_reports = c.looped ? c.loop.pool_reports : 0;
   out.conventions = check::ConventionLines(c.state.parameters, c.derived);
   if (options.report) out.report = check::ReportText(name, c);
   return out;

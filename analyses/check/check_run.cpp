@@ -1,6 +1,8 @@
 #include "analyses/check/check_run.h"
 
 #include "model/fault_flags.h"
+#include "run/run_warnings.h"
+#include "textio/real_text.h"
 
 namespace quilar::check {
 namespace {
@@ -45,6 +47,9 @@ void CheckSource(const char* path, const std::string_view* bytes, Follow follow,
   Run& run = c.run;
   const std::optional<RunEnd> start = StartUp(run, path, bytes, &c.trace);
   c.opened = run.parameters.open;
+  // The initial state is there once the run has reached its time control.
+  std::optional<double> root_start;
+  if (!start || start->phase == Phase::kTimeControl) root_start = run.state.pools.XLC[run.state.parameters.INC];
   if (start) {
     SetOutcomeFromEnd(*start, StartUpWhere(*start), c);
     c.derived = start->phase > Phase::kDerivation;
@@ -70,7 +75,20 @@ void CheckSource(const char* path, const std::string_view* bytes, Follow follow,
   }
   if (c.opened) {
     c.trace.Complete(run.parameters);
-    CollectWarnings(run.parameters, c.trace, c.state.parameters, c.warnings, c.more_warnings);
+    CheckWarnings warnings;
+    CollectWarnings(run.parameters, c.trace, c.state.parameters, root_start, warnings);
+    c.warnings = std::move(warnings.all);
+    c.more_warnings = warnings.more;
+    c.run_warnings = std::move(warnings.run);
+    c.more_run_warnings = warnings.more_of_run;
+  }
+  if (std::optional<Warning> pools = PoolWarning(run.pool_reports)) {
+    if (c.loop.end == LoopForecast::End::kCapped) {
+      pools->text +=
+          " (so far: the check followed the run up to TIME = " + RealText(c.loop.time) + " s)";
+    }
+    c.run_warnings.push_back(*pools);
+    c.warnings.push_back(std::move(*pools));
   }
   CloseParameterFile(run.parameters);
 }

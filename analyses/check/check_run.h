@@ -7,11 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "analyses/check/intake_trace.h"
 #include "analyses/check/loop_forecast.h"
 #include "analyses/check/warnings.h"
 #include "model/model_state.h"
+#include "params/intake_trace.h"
 #include "quilar/check.h"
+#include "quilar/warning.h"
 #include "run/run_driver.h"
 
 namespace quilar::check {
@@ -26,8 +27,13 @@ struct Check {
   Run run;
   const ModelState& state;  // as the run leaves it before the step loop
   IntakeTrace trace;
+  // The warnings: about the parameter file, by line, and after the step loop
+  // (as far as it was followed) about its pools below zero; the run's own in
+  // run_warnings, with what only a check tells in warnings.
   std::vector<Warning> warnings;
   std::size_t more_warnings = 0;  // beyond those kept
+  std::vector<Warning> run_warnings;
+  std::size_t more_run_warnings = 0;
 
   bool opened = false;
   bool derived = false;     // B and DE were derived without a fault

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "analyses/check/record_fields.h"
+#include "textio/real_text.h"
 
 namespace quilar::check {
 namespace {

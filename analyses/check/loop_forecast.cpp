@@ -17,7 +17,6 @@ class Follower : public PassObserver {
     LoopForecast& f = forecast_;
     f.passes = s.clock.ICOUNT;
     if (s.clock.output_due == 1) f.print_times += 1;
-    CountPoolsBelowZero(s);
     smallest_ = std::min(smallest_, s.clock.DELT);
     f.largest_step = std::max(f.largest_step, s.clock.DELT);
     f.latest_step = s.clock.DELT;
@@ -30,27 +29,6 @@ class Follower : public PassObserver {
   bool capped() const { return capped_; }
 
  private:
-  void Note(const char* pool, std::int32_t layer, std::int64_t pass) {
-    LoopForecast& f = forecast_;
-    if (f.pool_reports++ == 0) {
-      f.first_report_pass = pass;
-      f.first_report_layer = layer;
-      f.first_report_pool = pool;
-    }
-  }
-
-  // The pools the run's checks test, in their order; each below zero is one
-  // "ERROR  " line of the run.
-  void CountPoolsBelowZero(const ModelState& s) {
-    for (std::int32_t l = 1; l <= s.parameters.INC; ++l) {
-      if (s.pools.XE[l] < 0.0) Note("XE", l, s.clock.ICOUNT);
-      if (s.pools.XL[l] < 0.0) Note("XL", l, s.clock.ICOUNT);
-      if (s.pools.XS[l] < 0.0) Note("XS", l, s.clock.ICOUNT);
-      if (s.pools.XO[l] < 0.0) Note("XO", l, s.clock.ICOUNT);
-      if (s.pools.XR[l + 1] < 0.0) Note("XR", l, s.clock.ICOUNT);
-    }
-  }
-
   LoopForecast& forecast_;
   const std::int64_t max_passes_;
   double smallest_ = std::numeric_limits<double>::infinity();
@@ -79,6 +57,12 @@ LoopForecast FollowStepLoop(Run& run, std::int64_t max_layer_passes) {
   // Only the latest print time is kept: the table of a long run is not needed.
   run.keep_rows = false;
   const std::optional<RunEnd> end = StepLoop(run, settings);
+  // The run's own count of its "ERROR  " lines.
+  const PoolReports& reports = run.pool_reports;
+  forecast.pool_reports = reports.lines;
+  forecast.first_report_pass = reports.first_pass;
+  forecast.first_report_layer = reports.first_layer;
+  forecast.first_report_pool = reports.first_pool != nullptr ? reports.first_pool : "";
   if (!end) return forecast;
   if (end->outcome == Outcome::kCancelled && follower.capped()) {
     forecast.end = LoopForecast::End::kCapped;

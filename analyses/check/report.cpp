@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "analyses/check/conventions_text.h"
-#include "analyses/check/derivation_text.h"
-#include "analyses/check/record_fields.h"
+#include "params/derivation_text.h"
 #include "quilar/tables.h"
 #include "results/output_variables.h"
 #include "results/result_file.h"
 #include "run/run_driver.h"
 #include "textio/free_form.h"
+#include "textio/real_text.h"
 #include "textio/record_text.h"
 
 namespace quilar::check {
@@ -56,13 +56,14 @@ void WriteParameter(std::string& out, const LookupRecord& r, const ModelParamete
   const std::string head = "  " + Padded(p.key, 8);
   const std::string unit = Unit(p);
   const std::string meaning = kIndent + (p.meaning + (unit.empty() ? "" : ", in" + unit));
-  if (r.fate == Fate::kNotLookedUp) {
+  if (r.fate == LookupFate::kNotLookedUp) {
     Line(out, head + "not looked up: " +
                   (std::string_view(p.key) == "B" ? BufferPowerRule(parameters) : DiffusionRule(parameters)));
     Line(out, meaning);
     return;
   }
-  std::string source = r.fate == Fate::kNotReached ? "not reached (the run ends before it); " : "";
+  std::string source =
+      r.fate == LookupFate::kNotReached ? "not reached (the run ends before it); " : "";
   if (!r.matched()) {
     Line(out, head + source + "no record: the start value " + Value(r) + " holds");
     Line(out, meaning);
@@ -81,7 +82,7 @@ void WriteParameter(std::string& out, const LookupRecord& r, const ModelParamete
     case LookupStatus::kMalformed:
       Line(out, kIndent + read + ": cannot be read as " +
                     (p.kind == ParameterKind::kInteger ? "an integer" : "a real") +
-                    (r.fate == Fate::kRead ? ": the run stops here" : ""));
+                    (r.fate == LookupFate::kRead ? ": the run stops here" : ""));
       break;
     case LookupStatus::kNotFound:
       Line(out,
@@ -259,8 +260,9 @@ std::string ReportText(const std::string& path, const Check& c) {
     Line(out, "");
     Line(out, "Warnings");
     if (c.warnings.empty()) Line(out, "  none");
-    for (const Warning& w : c.warnings)
-      Line(out, "  line " + std::to_string(w.line) + ": " + w.text);
+    for (const Warning& w : c.warnings) {
+      Line(out, w.line > 0 ? "  line " + std::to_string(w.line) + ": " + w.text : "  " + w.text);
+    }
     if (c.more_warnings > 0) Line(out, "  ... and " + std::to_string(c.more_warnings) + " more");
     WriteForecast(out, c);
     WriteConventions(out, c);

@@ -22,6 +22,7 @@
 
 #include "cli/accuracy/progress_line.h"
 #include "cli/ending_signals.h"
+#include "cli/program_version.h"
 #include "quilar/accuracy/accuracy_study.h"
 #include "quilar/accuracy/study_text.h"
 #include "quilar/file_replacement.h"
@@ -37,6 +38,14 @@ constexpr int kExitFailure = 1;
 constexpr const char* kUsage =
     "usage: quilar-accuracy [FILE] [--tolerance 1%] [--grids N] [--jobs N] [--csv OUT]\n"
     "                       [--summary] [--max-layer-passes N]\n"
+    "\n"
+    "How accurate is the run's grid? Runs the parameter file as given, with INC\n"
+    "doubled and quadrupled (and further while the finest three grids do not show\n"
+    "first order), every other parameter as in the file, and with FTD and DELTA\n"
+    "halved, and reports TOTRT of every grid, the observed order, the Richardson\n"
+    "extrapolation, the estimated error of the grid as given and the layer count\n"
+    "that reaches the tolerance. It writes nothing unless asked (--csv).\n"
+    "\n"
     "  FILE                 the parameter file (default Quifile.dat)\n"
     "  --tolerance T        the relative error to reach: 1%, 0.5%, 0.01 (default 1%)\n"
     "  --grids N            grids of INC, 2 INC, 4 INC, ... (2 to 8; default: 3, and more\n"
@@ -46,6 +55,9 @@ constexpr const char* kUsage =
     "  --summary            print only the last line: the estimated error and the verdict\n"
     "  --max-layer-passes N a grid expected to need more passes x layers is not run\n"
     "                       (default 1e9, about ten seconds of one core)\n"
+    "  -h, --help           this text\n"
+    "      --version        the version\n"
+    "\n"
     "Exit status: 0 within the tolerance, 4 not within it (or no estimate), 2 when the\n"
     "run as given stops, 1 when it fails, 3 for a wrong command line.\n";
 
@@ -53,6 +65,7 @@ struct Arguments {
   std::string path = "Quifile.dat";
   std::optional<std::string> csv;
   bool summary = false;
+  bool version = false;
   quilar::accuracy::StudyOptions options;
 };
 
@@ -103,6 +116,10 @@ std::optional<std::string> Parse(int argc, char** argv, Arguments& a, bool& help
     const std::string_view arg = argv[i];
     if (arg == "-h" || arg == "--help") {
       help = true;
+      return std::nullopt;
+    }
+    if (arg == "--version") {
+      a.version = true;
       return std::nullopt;
     }
     if (arg == "--summary") {
@@ -177,6 +194,7 @@ int Run(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  if (a.version) return quilar::cli::PrintVersion("quilar-accuracy");
   if (a.csv) {
     if (const std::optional<std::string> problem = quilar::CheckResultFileName(*a.csv)) {
       std::fprintf(stderr, "quilar-accuracy: %s\n", problem->c_str());

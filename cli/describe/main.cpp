@@ -6,22 +6,46 @@
 //   quilar-describe json            all of it as one JSON document (the parameters, the
 //                                   column list's parts, the signs of the units and the
 //                                   stop texts), in UTF-8
+//   quilar-describe example         the shipped example parameter file, to start from
 //
 // Exit status: 0, or 2 for a wrong command line.
 
 #include <charconv>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "cli/program_version.h"
 #include "quilar/tables.h"
+
+// examples/potassium/Quifile.dat, as the build embedded it.
+extern const unsigned char kExampleFile[];
+extern const std::size_t kExampleFile_size;
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: quilar-describe parameters\n"
     "       quilar-describe columns INC SWC\n"
-    "       quilar-describe json\n";
+    "       quilar-describe json\n"
+    "       quilar-describe example\n"
+    "\n"
+    "The program's own tables, as quilar reads and records them:\n"
+    "\n"
+    "  parameters       the parameters in the order the run looks them up, with\n"
+    "                   their kind, columns, intake block, when they are read, their\n"
+    "                   meaning and unit\n"
+    "  columns INC SWC  the result file's columns of a run with INC layers and the\n"
+    "                   switch SWC: label, name, unit and meaning\n"
+    "  json             all of it as one JSON document, in UTF-8 (the tools written\n"
+    "                   in Python read it as quilar_tables.json)\n"
+    "  example          the shipped example parameter file, as it is: a file to\n"
+    "                   start from (quilar-describe example > Quifile.dat)\n"
+    "  -h, --help       this text\n"
+    "      --version    the version\n"
+    "\n"
+    "Exit status: 0, or 2 for a wrong command line.\n";
 
 int Parameters() {
   for (const quilar::ParameterDescription& p : quilar::ParameterTable()) {
@@ -62,6 +86,11 @@ int main(int argc, char** argv) {
   if (command == "-h" || command == "--help") {
     std::fputs(kUsage, stdout);
     return 0;
+  }
+  if (command == "--version" && argc == 2) return quilar::cli::PrintVersion("quilar-describe");
+  if (command == "example" && argc == 2) {
+    std::fwrite(kExampleFile, 1, kExampleFile_size, stdout);
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
   }
   if (command == "parameters" && argc == 2) return Parameters();
   if (command == "columns" && argc == 4) return Columns(argv[2], argv[3]);

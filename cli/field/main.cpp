@@ -55,6 +55,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/program_version.h"
 #include "quilar/parameters.h"
 #include "quilar/tables.h"
 
@@ -314,12 +315,38 @@ int LookUp(int argc, char** argv) {
   return std::cout ? 0 : 1;
 }
 
+constexpr const char* kUsage =
+    "usage: quilar-field read real|integer|text < FIELDS\n"
+    "       quilar-field write real|integer|text < VALUES\n"
+    "       quilar-field set FILE KEY VALUE [KEY VALUE]...\n"
+    "       quilar-field set-rows BASE KEY... < ROWS\n"
+    "       quilar-field lookup FILE...|-\n"
+    "\n"
+    "What quilar reads from parameter records, and how to write a value so that it\n"
+    "reads exactly that, for tools that write parameter files (quilar-sweep):\n"
+    "\n"
+    "  read KIND      each line of standard input as a value field from column 10:\n"
+    "                 \"value V\", \"malformed\" or \"end-of-file\"\n"
+    "  write KIND     each value of standard input (3e-7, 10, potassium.r): \"fits\n"
+    "                 TEXT\", the field text that reads back as exactly the value,\n"
+    "                 or \"refused MESSAGE\" with the nearest values that fit\n"
+    "  set            FILE with the values set into the records quilar reads for\n"
+    "                 the keys, every other byte kept\n"
+    "  set-rows       the same for many rows of values at once, each value ended by\n"
+    "                 a byte of code 0\n"
+    "  lookup         for each file, a line per parameter in the order of the\n"
+    "                 program's lookups: KEY KIND READ STATUS LINE VALUE, then \"end\"\n"
+    "  -h, --help     this text\n"
+    "      --version  the version\n"
+    "\n"
+    "A real is given as the 16 hexadecimal digits of its bits, an integer in\n"
+    "decimal, a text as the 24 hexadecimal digits of its 12 bytes.\n"
+    "\n"
+    "Exit status: 0; 1 when a value cannot be set or the output cannot be written;\n"
+    "2 for a wrong command line.\n";
+
 int Usage() {
-  std::cerr << "usage: quilar-field read real|integer|text < FIELDS\n"
-               "       quilar-field write real|integer|text < VALUES\n"
-               "       quilar-field set FILE KEY VALUE [KEY VALUE]...\n"
-               "       quilar-field set-rows BASE KEY... < ROWS\n"
-               "       quilar-field lookup FILE...|-\n";
+  std::cerr << kUsage;
   return 2;
 }
 
@@ -328,6 +355,11 @@ int Usage() {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string_view command = argv[1];
+  if ((command == "-h" || command == "--help") && argc == 2) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (command == "--version" && argc == 2) return quilar::cli::PrintVersion("quilar-field");
   if (command == "read" && argc == 3) return ReadFields(argv[2]);
   if (command == "write" && argc == 3) return WriteFields(argv[2]);
   if (command == "set" && argc >= 5 && argc % 2 == 1) return SetOne(argc, argv);

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "cli/ending_signals.h"
+#include "cli/program_version.h"
 #include "quilar/csv.h"
 #include "quilar/file_replacement.h"
 #include "quilar/input_file.h"
@@ -33,10 +34,22 @@ constexpr int kExitUsage = 3;
 
 constexpr const char* kUsage =
     "usage: quilar-table RESULT [--wide | --long] [--out FILE]\n"
-    "  --wide      one row per print time, one column per variable (default)\n"
-    "  --long      one row per print time and variable: time_s,variable,layer,value\n"
-    "              (layer -1 for a variable without layers)\n"
-    "  --out FILE  write FILE (complete or not at all) instead of standard output\n";
+    "\n"
+    "Turns the result file RESULT of a run into CSV, each number in the shortest\n"
+    "text that reads back as the file's single-precision value, the columns named\n"
+    "as the program's column list names them (XL(3), LI_2). The labels are checked\n"
+    "against that list, so that a file that is no result file is refused.\n"
+    "\n"
+    "  --wide         one row per print time, one column per variable (default)\n"
+    "  --long         one row per print time and variable: time_s,variable,layer,value\n"
+    "                 (layer -1 for a variable without layers)\n"
+    "  --out FILE     write FILE (complete or not at all) instead of standard output\n"
+    "  -h, --help     this text\n"
+    "      --version  the version\n"
+    "\n"
+    "Exit status: 0 written, 2 RESULT is no result file (the message names the\n"
+    "line), 1 RESULT cannot be read or the table cannot be written, 3 for a wrong\n"
+    "command line.\n";
 
 struct Options {
   std::string result;
@@ -58,6 +71,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
       std::fputs(kUsage, stdout);
       return kExitWritten;
     }
+    if (arg == "--version") return cli::PrintVersion("quilar-table");
     if (arg == "--wide" || arg == "--long") {
       const CsvForm form = arg == "--wide" ? CsvForm::kWide : CsvForm::kLong;
       if (form_given && form != options.form) return Usage("--wide and --long exclude each other");

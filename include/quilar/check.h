@@ -3,7 +3,8 @@
 // (the program's lookups, in the program's order and under its conditions, the
 // derivation of B and DE, the grid and the initial state), follows the step
 // loop up to a bound on the work with the console going nowhere, and warns,
-// naming the line, of every silent trap of the fixed-column format. Nothing is
+// naming the line, of every silent trap of the fixed-column format and of every
+// value no root and no soil can have, as the run does itself. Nothing is
 // printed or written; quilar-check prints the report, the page shows the rest.
 //
 //   quilar::CheckOptions options;
@@ -19,6 +20,7 @@
 
 #include "quilar/parameters.h"
 #include "quilar/tables.h"
+#include "quilar/warning.h"
 
 namespace quilar {
 
@@ -31,13 +33,6 @@ enum class CheckOutcome {
 
 // "starts", "fails", "stops".
 std::string_view CheckOutcomeName(CheckOutcome outcome);
-
-// Whether the run looks a parameter up.
-enum class LookupFate {
-  kRead,         // the run looks the key up
-  kNotLookedUp,  // the switches leave it out (B unless SWE is 2, DE unless SWF is 0)
-  kNotReached,   // the run ends before this lookup; shown as it would be read
-};
 
 // "read", "not looked up", "not reached".
 std::string_view LookupFateName(LookupFate fate);
@@ -58,11 +53,9 @@ struct CheckedParameter {
   std::string text;  // FILE: its 12 characters
 };
 
-// A trap of the format at a line of the file.
-struct CheckWarning {
-  long line = 0;
-  std::string text;
-};
+// A warning of the run, as the run itself gives it (quilar/warning.h), or
+// what only a check tells: a value the run cannot read, a blank FILE.
+using CheckWarning = Warning;
 
 // The work up to which the step loop is followed by default (passes times
 // layers); the rest of the run is estimated.
@@ -87,8 +80,17 @@ struct CheckSummary {
   std::int32_t INC = 0;  // as read
   std::int32_t SWC = 0;
   std::vector<CheckedParameter> parameters;  // in the order of the lookups
-  std::vector<CheckWarning> warnings;        // by line, at most a thousand
-  std::size_t more_warnings = 0;             // beyond those kept
+  // The run's warnings by line (at most kMaxWarnings), then that of the pools
+  // as far as the step loop was followed.
+  std::vector<CheckWarning> warnings;
+  std::size_t more_warnings = 0;  // beyond those kept
+  // Of them, the run's own, as it would give them (RunResult::warnings): what
+  // quilar would print after "quilar: warning: ".
+  std::vector<CheckWarning> run_warnings;
+  std::size_t more_run_warnings = 0;
+  // The reports of pools below zero of the step loop as far as it was
+  // followed; when any, the last warning is theirs.
+  std::int64_t pool_reports = 0;
   // The model's conventions where a user of the file meets them, with the
   // file's own values where the run derives them.
   std::vector<std::string> conventions;

@@ -189,9 +189,10 @@ class EnsemblePlan {
   std::int32_t most_layers() const;
   // The row's parameter file: the base file with its values set, every other
   // byte as it was, what quilar would run for the row and what the row's run
-  // runs; "" for a row that was refused. The plan holds one for every row
-  // (each about the size of the base file).
-  const std::string& RowFile(std::size_t row) const;
+  // runs; "" for a row that was refused. The plan keeps the files its check
+  // made while they take at most 128 MiB together, and makes the file of a
+  // row beyond that again, by the same writer from the same values.
+  std::string RowFile(std::size_t row) const;
 
  private:
   friend EnsemblePlan PlanEnsemble(Ensemble ensemble, unsigned threads);
@@ -228,7 +229,8 @@ struct EnsembleRun {
   std::optional<FaultKind> fault;
   // Warnings about the run: the values written as the nearest that fits
   // (SettingFit::kNearest), the swept keys it does not read (UnreadKeys::kWarn),
-  // then the run's own warnings (RunResult's, as the run reports them).
+  // then the run's own warnings (RunResult's, each as WarningLine gives it with
+  // the ensemble's name for the file).
   std::vector<std::string> warnings;
   std::int32_t inc = 0;  // the run's INC and SWC (as the plan has them)
   std::int32_t swc = 0;
@@ -299,6 +301,9 @@ struct EnsembleOptions {
   bool file_numbers = false;
   Arithmetic arithmetic = Arithmetic::kAutomatic;
   VectorWidth vectors = VectorWidth::kAutomatic;
+  // Every run strict (RunOptions::strict): a row whose file has a warning
+  // stops before its run, a run whose pools went below zero fails.
+  bool strict = false;
 };
 
 struct EnsembleEnd {

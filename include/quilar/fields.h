@@ -27,6 +27,13 @@ enum class LookupStatus {
   kDeviceFailure,  // the file could not be read while looking for the key
 };
 
+// Whether the run looks a parameter up.
+enum class LookupFate {
+  kRead,         // the run looks the key up
+  kNotLookedUp,  // the switches leave it out (B unless SWE is 2, DE unless SWF is 0)
+  kNotReached,   // the run ends before this lookup; shown as it would be read
+};
+
 // What the reader of a value field made of it.
 enum class FieldStatus {
   kValue,      // the field gave a value (0 for an empty numeric field)

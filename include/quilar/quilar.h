@@ -11,3 +11,4 @@
 #include "quilar/run.h"
 #include "quilar/tables.h"
 #include "quilar/version.h"
+#include "quilar/warning.h"

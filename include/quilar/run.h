@@ -32,6 +32,7 @@
 #include "quilar/outcome.h"
 #include "quilar/tables.h"
 #include "quilar/temporary_file_watch.h"
+#include "quilar/warning.h"
 
 namespace quilar {
 
@@ -67,6 +68,17 @@ struct RunOptions {
   std::function<std::optional<std::string>(const std::string& name)> check_result_name;
   Arithmetic arithmetic = Arithmetic::kAutomatic;
   VectorWidth vectors = VectorWidth::kAutomatic;
+  // Called from the run's thread with each warning as soon as it is known:
+  // those of the parameter file once the start-up has read it, that of the
+  // pools at the end of the step loop. They are in RunResult::warnings too;
+  // beyond kMaxWarnings about the parameter file, one more call says how many
+  // more there are ("... and 12 more warnings about the parameter file").
+  std::function<void(const Warning& warning)> warning;
+  // A strict run takes its warnings for errors: one about the parameter file
+  // stops it before anything is run (an error stop, exit status 2, nothing on
+  // the console), and reports of pools below zero end it as a run failure
+  // (exit status 1), so that no result file is written.
+  bool strict = false;
 };
 
 // The answers to the name prompt that a standard input holding `text` gives:
@@ -144,6 +156,19 @@ struct RunResult {
   std::int32_t index = -1;
   std::string key;
   long line = 0;
+
+  // What the run did without a word that was most likely not meant: the
+  // parameter file's warnings by line (at most kMaxWarnings; more_warnings
+  // counts the rest), then that of the pools. The program prints each on
+  // standard error after "quilar: warning: " (WarningLine).
+  std::vector<Warning> warnings;
+  std::size_t more_warnings = 0;
+  // A strict run that its warnings ended: the error stop before anything ran,
+  // or the failure after pools below zero.
+  bool strict_end = false;
+  // The reports of pools below zero ("ERROR  " lines) the run printed; when
+  // any, the last warning is theirs.
+  std::int64_t pool_reports = 0;
 
   std::string console;                // the console bytes, when RunOptions::console was not given
   std::string result_name;            // the result file's name (after a normal end)

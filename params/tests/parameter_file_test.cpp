@@ -251,6 +251,81 @@ TEST_F(ParameterFileTest, OnlyAReadableRegularFileOpens) {
   EXPECT_EQ(file.stream, nullptr);
 }
 
+// The records as the lookups divide them, one character at a time: a record
+// per line feed (a last line without one included), its data ending at its
+// first carriage return, its first kKeptRecordBytes characters kept.
+std::vector<ScannedRecord> ReferenceRecords(const std::string& bytes,
+                                            std::vector<std::string>& kept) {
+  std::vector<ScannedRecord> records;
+  std::string data;
+  std::size_t length = 0;
+  bool ended = false;
+  bool started = false;
+  long line = 0;
+  const auto finish = [&] {
+    kept.push_back(data);
+    records.push_back({++line, {}, length});
+    data.clear();
+    length = 0;
+    ended = false;
+    started = false;
+  };
+  for (const char c : bytes) {
+    if (c == '\n') {
+      finish();
+      continue;
+    }
+    started = true;
+    if (c == '\r') ended = true;
+    if (ended) continue;
+    if (data.size() < kKeptRecordBytes) data += c;
+    ++length;
+  }
+  if (started) finish();
+  return records;
+}
+
+// Every record, over the buffer's boundaries, in a file and in memory alike.
+TEST_F(ParameterFileTest, ForEachRecordSeesEveryRecord) {
+  std::string block;
+  for (int i = 0; i < 40000; ++i) {
+    block += std::string(static_cast<std::size_t>(i % 23), 'a' + static_cast<char>(i % 26));
+    block += (i % 7 == 0) ? "\r\n" : (i % 11 == 0) ? "\rtail\n" : "\n";
+  }
+  std::string long_record = Filler(3 * kParameterReadBytes);
+  long_record.append("\r").append(Filler(10)).append("\nlast");
+  const std::vector<std::string> contents = {
+      "",         "\n",        "INC      1", "INC      1\r\nFILE\r",
+      "\r\r\n\n", long_record, block,        block + "no line end"};
+  for (const std::string& content : contents) {
+    std::vector<std::string> wanted_data;
+    const std::vector<ScannedRecord> wanted = ReferenceRecords(content, wanted_data);
+    for (const bool in_memory : {false, true}) {
+      ParameterFile file;
+      if (in_memory) {
+        OpenParameterBytes(file, content);
+      } else {
+        Open(file, content);
+      }
+      std::vector<long> lines;
+      std::vector<std::string> data;
+      std::vector<std::size_t> lengths;
+      ASSERT_TRUE(ForEachRecord(file, [&](const ScannedRecord& r) {
+        lines.push_back(r.line);
+        data.emplace_back(r.data);
+        lengths.push_back(r.length);
+      }));
+      ASSERT_EQ(lines.size(), wanted.size()) << content.size();
+      for (std::size_t i = 0; i < wanted.size(); ++i) {
+        EXPECT_EQ(lines[i], wanted[i].line);
+        EXPECT_EQ(data[i], wanted_data[i]) << "record " << i + 1;
+        EXPECT_EQ(lengths[i], wanted[i].length) << "record " << i + 1;
+      }
+      CloseParameterFile(file);
+    }
+  }
+}
+
 // A stream that cannot be read stands for a failing device.
 TEST_F(ParameterFileTest, ReadFailureIsADeviceFailure) {
   const std::string path = Write("INC      1\n");

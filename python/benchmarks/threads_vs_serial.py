@@ -45,7 +45,7 @@ def main():
         threaded = list(pool.map(one, runs))
     threaded_s = time.perf_counter() - start
     assert threaded == serial, "threads gave other bytes"
-    program = os.environ.get("QUILAR", os.path.join(HERE, "..", "..", "build", "run", "quilar"))
+    program = os.environ.get("QUILAR", os.path.join(HERE, "..", "..", "build", "bin", "quilar"))
     with tempfile.TemporaryDirectory() as work:
         for i, p in enumerate(runs):
             os.mkdir(os.path.join(work, str(i)))

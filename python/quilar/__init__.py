@@ -24,7 +24,7 @@ from quilar.fitting import Fit, fit
 from quilar.fitting.estimation import FitWarning
 from quilar.input_error import InputError
 from quilar.parameters import Parameters, RoundedValueWarning, SettingError
-from quilar.results import Run
+from quilar.results import Run, RunWarning
 from quilar.runs import run
 from quilar.sensitivity_analysis import Indices, sensitivity
 from quilar.sweeps import Sweep, SweepError, sweep
@@ -44,6 +44,7 @@ __all__ = [
     "RoundedValueWarning",
     "Run",
     "RunFailure",
+    "RunWarning",
     "SettingError",
     "Sweep",
     "SweepError",

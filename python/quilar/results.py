@@ -36,6 +36,23 @@ def _columns_of(inc, swc):
     return columns, columns.index.rename(None)
 
 
+class RunWarning(UserWarning):
+    """What a run did without a word that was most likely not meant, as quilar says it
+    on standard error after "quilar: warning: ": a key that finds no record while a
+    record looks like it, a record no key reads, characters in columns that are never
+    read, a real whose implied decimals make it another number, a value no root or
+    soil can have, and the reports of pools below zero. `line` is the parameter
+    file's line (0 for none), `key` the parameter concerned ("" for none), `text`
+    the warning without its line. quilar.run issues each with warnings.warn; silence
+    them with warnings.simplefilter("ignore", quilar.RunWarning)."""
+
+    def __init__(self, line, key, text, file_name="Quifile.dat"):
+        self.line = line
+        self.key = key
+        self.text = text
+        super().__init__(f"{file_name} line {line}: {text}" if line > 0 else text)
+
+
 class Run:
     """One run of QUILAR.
 
@@ -45,6 +62,9 @@ class Run:
     detail       the same in the user's terms: file, line and key; pass and part of the run
     fault        "division by zero", "invalid operation", "overflow" (None but after a fault)
     console      the console text, CR LF line ends included (console_bytes: the bytes)
+    warnings     the run's warnings, each a RunWarning (line, key, text), by line, then
+                 that of the pools below zero; more_warnings counts those beyond a
+                 thousand
     result_name  the result file's name (after a normal end)
     parameters   what was run: the Parameters, or the path of the parameter file
     table        one row per print time, one column per variable (a DataFrame)
@@ -63,6 +83,11 @@ class Run:
         self.console_bytes = result.console
         self.console = self.console_bytes.decode("utf-8", "replace")
         self.result_name = os.fsdecode(result.result_name) or None
+        file_name = getattr(parameters, "name", None) or os.fsdecode(
+            parameters if isinstance(parameters, (str, bytes, os.PathLike)) else "Quifile.dat")
+        self.warnings = [RunWarning(line, key, text.decode("utf-8", "replace"), file_name)
+                         for line, key, text in result.warnings]
+        self.more_warnings = result.more_warnings
         self._values = None
         self._columns = None
 

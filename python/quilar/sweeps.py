@@ -306,9 +306,9 @@ def _dataset(summary, keys, answer, kept, chosen, labels, base):
     }
     for output, values in zip(kept, answer["outputs"]):
         dims = ("run", "time", "layer") if output["per_layer"] else ("run", "time")
-        attrs = {"long_name": output["meaning"]}
-        if output["unit"]:
-            attrs["units"] = output["unit"]
+        # The units in plain ASCII, as UDUNITS parses them ("1" for none, as
+        # the CF conventions write it): the same as quilar-sweep's store.
+        attrs = {"long_name": output["meaning"], "units": output["unit"] or "1"}
         data[output["variable"]] = (dims, values, attrs)
     return xr.Dataset(data, coords=coords, attrs={"source": f"QUILAR {version}", "base": base})
 
@@ -339,7 +339,7 @@ def _long(answer, kept, chosen, labels):
 
 
 def sweep(base, table, jobs=None, keep="*", times=None, executor=None, runs=False,
-          progress=False, *, unread="warn", nearest=False):
+          progress=False, *, unread="refuse", nearest=False):
     """Runs `base` (a Parameters or a path) once for every row of `table` and keeps
     of each run the outputs asked for.
 
@@ -360,9 +360,10 @@ def sweep(base, table, jobs=None, keep="*", times=None, executor=None, runs=Fals
               run there in-process on `jobs` threads
     runs      also the Run of every row (not with an executor)
     progress  True for a progress bar of the runs
-    unread    "warn" (default): a swept key the run does not read under the row's
-              switches (B unless SWE is 2, DE unless SWF is 0) is written and warned
-              about; "refuse": such a row is refused
+    unread    "refuse" (default): a row with a swept key that its run does not read
+              under its switches (B unless SWE is 2, DE unless SWF is 0) is refused,
+              as quilar-sweep refuses it; "warn": the value is written and the run's
+              warnings say it has no effect
     nearest   a number that its field cannot hold exactly (np.linspace gives
               them) is written as the nearest value that fits: one
               RoundedValueWarning per key says so, and the summary and the data

@@ -23,7 +23,8 @@ constexpr double kWatchSeconds = 0.05;
 
 RunResult RunWatched(const std::optional<std::string>& path, const std::string& text,
                      const std::string& name, const std::optional<std::string>& result_name,
-                     const std::optional<std::string>& answers, const py::object& watch) {
+                     const std::optional<std::string>& answers, const py::object& watch,
+                     bool strict) {
   std::atomic<bool> cancel{false};
   std::optional<py::error_already_set> raised;
 
@@ -31,6 +32,7 @@ RunResult RunWatched(const std::optional<std::string>& path, const std::string& 
   options.result_name = result_name;
   options.cancel = &cancel;
   options.progress_seconds = kWatchSeconds;
+  options.strict = strict;
   if (answers) options.read_answer = AnswersFrom(*answers);
   options.progress = [&](const Progress& progress) {
     if (cancel.load()) return;
@@ -63,7 +65,7 @@ void BindRunCall(py::module_& m) {
       "run",
       [](const py::object& path, const std::optional<py::bytes>& text, const std::string& name,
          const py::object& result_name, const std::optional<py::bytes>& answers,
-         const py::object& watch) {
+         const py::object& watch, bool strict) {
         if (path.is_none() == !text.has_value()) {
           throw py::value_error("give either the path of a parameter file or its bytes");
         }
@@ -74,11 +76,12 @@ void BindRunCall(py::module_& m) {
         const std::optional<std::string> result = path_of(result_name);
         return RunWatched(
             file, text ? std::string(*text) : std::string(), name, result,
-            answers ? std::optional<std::string>(std::string(*answers)) : std::nullopt, watch);
+            answers ? std::optional<std::string>(std::string(*answers)) : std::nullopt, watch,
+            strict);
       },
       py::arg("path") = py::none(), py::arg("text") = py::none(), py::arg("name") = "Quifile.dat",
       py::arg("result_name") = py::none(), py::arg("answers") = py::none(),
-      py::arg("watch") = py::none(),
+      py::arg("watch") = py::none(), py::arg("strict") = false,
       R"(Runs the parameter file at `path` (str, bytes or os.PathLike; an embedded NUL
 raises ValueError, as open() does) or the bytes `text` of one, called `name` in
 messages. `result_name` is the program's command-line argument (the result
@@ -86,7 +89,7 @@ file's name when FILE is blank; a path like `path`), `answers` the
 bytes of the name prompt's standard input. `watch(passes, time, final_time)` is
 called every 50 ms with the lock held; True stops the run (outcome "cancelled"),
 an exception stops it and is raised. A pending interrupt stops it and raises
-KeyboardInterrupt.)");
+KeyboardInterrupt. `strict` makes the run's warnings errors (RunOptions::strict).)");
 }
 
 }  // namespace quilar::python

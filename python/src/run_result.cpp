@@ -60,6 +60,23 @@ void BindRunResult(py::module_& m) {
       .def_readonly("index", &RunResult::index)
       .def_readonly("key", &RunResult::key)
       .def_readonly("line", &RunResult::line)
+      .def_property_readonly(
+          "warnings",
+          [](const RunResult& r) {
+            py::list warnings;
+            for (const Warning& w : r.warnings) {
+              warnings.append(py::make_tuple(w.line, w.key, Bytes(w.text)));
+            }
+            return warnings;
+          },
+          "The run's warnings: (line, key, text) each, line 0 for none")
+      .def_readonly("more_warnings", &RunResult::more_warnings)
+      .def_property_readonly(
+          "more_warnings_text",
+          [](const RunResult& r) {
+            return r.more_warnings > 0 ? MoreWarningsText(r.more_warnings) : std::string();
+          },
+          "The line that counts the warnings beyond those kept, or empty")
       .def_property_readonly("console", [](const RunResult& r) { return Bytes(r.console); })
       .def_property_readonly("result_name", [](const RunResult& r) { return Bytes(r.result_name); })
       .def_property_readonly("rows", [](const RunResult& r) { return r.table.rows(); })

@@ -9,10 +9,9 @@ import sys
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD = os.path.join(SOURCE, "build")
-QUILAR = os.environ.get("QUILAR", os.path.join(BUILD, "run", "quilar"))
-QUILAR_TABLE = os.environ.get("QUILAR_TABLE", os.path.join(BUILD, "tools", "table", "quilar-table"))
-QUILAR_ACCURACY = os.environ.get("QUILAR_ACCURACY",
-                                 os.path.join(BUILD, "tools", "accuracy", "quilar-accuracy"))
+QUILAR = os.environ.get("QUILAR", os.path.join(BUILD, "bin", "quilar"))
+QUILAR_TABLE = os.environ.get("QUILAR_TABLE", os.path.join(BUILD, "bin", "quilar-table"))
+QUILAR_ACCURACY = os.environ.get("QUILAR_ACCURACY", os.path.join(BUILD, "bin", "quilar-accuracy"))
 DATA = os.environ.get("QUILAR_DATA", os.path.join(SOURCE, "tests", "data"))
 EXAMPLE = os.path.join(os.environ.get("QUILAR_EXAMPLES", os.path.join(SOURCE, "examples")),
                        "potassium", "Quifile.dat")
@@ -74,3 +73,9 @@ def quilar_table(result_file, *form):
     """quilar-table's CSV of a result file."""
     return subprocess.run([QUILAR_TABLE, result_file, *form], check=True,
                           capture_output=True).stdout
+
+
+def pytest_configure(config):
+    # The recorded runs are written with the traps of the fixed columns: their
+    # runs' warnings are what test_warnings.py is about, and noise elsewhere.
+    config.addinivalue_line("filterwarnings", "ignore::quilar.RunWarning")

@@ -37,7 +37,10 @@ def test_every_row_runs_with_its_values_and_a_failed_run_is_recorded():
     assert list(summary["outcome"]) == ["normal end"] * 3 + ["run failure"]
     assert list(summary["exit_status"]) == [0, 0, 0, 1]
     assert "clock does not advance" in summary.loc["d", "message"]
-    assert list(summary["warnings"]) == [""] * 4
+    # The run of row d warns of its DELTA before it fails.
+    assert list(summary["warnings"])[:3] == [""] * 3
+    assert summary.loc["d", "warnings"] == (
+        f"{EXAMPLE} line 24: DELTA 0 is not above 0: the clock cannot advance")
     for label, done in zip(table.index, runs):
         want = alone({key: table.loc[label, key] for key in table.columns})
         assert done.console_bytes == want.console_bytes
@@ -130,15 +133,15 @@ def test_rows_that_cannot_be_written_stop_the_sweep_before_anything_runs():
         quilar.sweep(EXAMPLE, {"KM": [0.02]}, keep=["TOTRX"])
 
 
-def test_a_key_the_switches_leave_unread_is_warned_about_or_refused():
+def test_a_key_the_switches_leave_unread_is_refused_or_on_request_warned_about():
     # A record of B of its own, above BD (SWE 0: B is derived, not read).
     base = quilar.Parameters(text=read(EXAMPLE).replace(b"INC ", b"B        6.8\nINC ", 1))
+    with pytest.raises(quilar.SweepError, match="row 0, key B: quilar does not read B"):
+        quilar.sweep(base, pd.DataFrame({"B": ["7.0"]}))
     with pytest.warns(UserWarning, match="does not read B"):
-        summary, _ = quilar.sweep(base, pd.DataFrame({"B": ["7.0"]}))
+        summary, _ = quilar.sweep(base, pd.DataFrame({"B": ["7.0"]}), unread="warn")
     assert list(summary["outcome"]) == ["normal end"]
     assert "does not read B" in summary["warnings"].iloc[0]
-    with pytest.raises(quilar.SweepError, match="row 0, key B: quilar does not read B"):
-        quilar.sweep(base, pd.DataFrame({"B": ["7.0"]}), unread="refuse")
 
 
 def test_an_executor_runs_the_rows_in_chunks_with_the_same_values():

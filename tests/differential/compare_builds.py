@@ -9,11 +9,15 @@ kind of arithmetic fault) go through the old and the new `quilar`, each in a
 fresh working directory of the same name, with a time limit. Standard output,
 standard error, the exit status and every file the run leaves behind must be
 the same bytes. Given both builds' `quilar-check`, each input goes through it
-too and its output and status are compared.
+too and its output and status are compared. With --new-warnings the new
+quilar may write lines beginning "quilar: warning: " on standard error that
+the old one does not (a change that adds warnings and nothing else); how many
+of its runs warned is told.
 
 Usage:
   compare_builds.py OLD_QUILAR NEW_QUILAR [--check OLD_CHECK NEW_CHECK]
                     [--mutations N] [--seed S] [--timeout SECONDS] [--show N]
+                    [--new-warnings]
 
 Exit status 0 when nothing differs, 1 otherwise.
 """
@@ -198,6 +202,15 @@ def run_in(work, program, inputs, directory, timeout, check):
     return {"exit": ended[0], "stdout": ended[1], "stderr": ended[2], "files": files}
 
 
+WARNING = b"quilar: warning: "
+
+
+def without_warnings(stderr):
+    """Standard error without its lines of warnings."""
+    return b"".join(line for line in stderr.splitlines(keepends=True)
+                    if not line.startswith(WARNING))
+
+
 def differences(old, new):
     found = []
     for part in ("exit", "stdout", "stderr"):
@@ -223,6 +236,8 @@ def main():
     parser.add_argument("--seed", type=int, default=20240521)
     parser.add_argument("--timeout", type=float, default=10.0)
     parser.add_argument("--show", type=int, default=10, help="differences shown in full")
+    parser.add_argument("--new-warnings", action="store_true",
+                        help="the new quilar may add warning lines on standard error")
     options = parser.parse_args()
     options.old_quilar = os.path.abspath(options.old_quilar)
     options.new_quilar = os.path.abspath(options.new_quilar)
@@ -239,6 +254,7 @@ def main():
     if options.check:
         programs.append(("quilar-check", options.check[0], options.check[1], True))
     compared = 0
+    warned = 0
     differing = []
     outcomes = {}
     root = tempfile.mkdtemp(prefix="quilar-compare-")
@@ -251,6 +267,11 @@ def main():
                 compared += 1
                 if program == "quilar":
                     outcomes[a["exit"]] = outcomes.get(a["exit"], 0) + 1
+                if options.new_warnings and program == "quilar" and isinstance(b["stderr"],
+                                                                                bytes):
+                    reported = without_warnings(b["stderr"])
+                    warned += reported != b["stderr"]
+                    b = dict(b, stderr=reported)
                 found = differences(a, b)
                 if found:
                     differing.append((program, label, found))
@@ -261,8 +282,9 @@ def main():
         for line in found:
             print("  " + line)
     summary = ", ".join("%s: %d" % (k, v) for k, v in sorted(outcomes.items(), key=str))
-    print("%d inputs, %d comparisons, %d differences (quilar exit statuses %s)" %
-          (len(cases), compared, len(differing), summary))
+    print("%d inputs, %d comparisons, %d differences (quilar exit statuses %s)%s" %
+          (len(cases), compared, len(differing), summary,
+           "; the new quilar warned in %d runs" % warned if options.new_warnings else ""))
     return 1 if differing else 0
 
 

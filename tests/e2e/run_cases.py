@@ -5,7 +5,9 @@ A case is a folder with the inputs of one run (Quifile.dat, optionally args,
 stdin and NOTE; a NOTE of "directory" stands for a folder named Quifile.dat)
 and under expected/ the exit status, standard output, whether standard error
 is empty (and optionally a text it must contain, stderr_contains), and every
-file the run leaves in its working directory.
+file the run leaves in its working directory. Lines of standard error that
+begin with "quilar: warning: " may come on any run: a standard error of such
+lines alone counts as empty.
 
 Usage: run_cases.py QUILAR CASES_DIR [CASE ...]
 """
@@ -17,6 +19,7 @@ import tempfile
 
 INPUTS = ("Quifile.dat", "args", "stdin", "NOTE")
 DASHES = b"-" * 39
+WARNING = b"quilar: warning: "
 
 
 def mask_credits(stdout):
@@ -72,7 +75,10 @@ def run_case(quilar, case):
             else:
                 problems.append("stdout has %d lines, expected %d" % (len(got), len(want)))
         want_stderr = read(os.path.join(expected, "stderr_nonempty")).strip() == b"yes"
-        if bool(proc.stderr) != want_stderr:
+        # Warning lines may come on any run; a standard error of them alone is empty.
+        reported = b"".join(line for line in proc.stderr.splitlines(keepends=True)
+                            if not line.startswith(WARNING))
+        if bool(reported) != want_stderr:
             problems.append("stderr %r, expected %s" % (proc.stderr[:200],
                                                         "a report" if want_stderr else "nothing"))
         contains = os.path.join(expected, "stderr_contains")

@@ -246,6 +246,45 @@ TEST(Ensemble, SameRecordsOnOneTwoAndEightThreads) {
   }
 }
 
+// A plan of many rows of a large file keeps only some of their files: the
+// others are made again when they run, to the same bytes, and the records are
+// those of a plan that keeps every file.
+TEST(Ensemble, APlanOfManyLargeFilesStaysSmall) {
+  Ensemble e;
+  // 3 MiB of comment before the records: 50 rows take more than the plan keeps.
+  e.base = std::string(3 << 20, 'x') + "\n" + Example();
+  Ensemble small;
+  small.base = Example();
+  for (int i = 0; i < 50; ++i) {
+    const EnsembleRow row =
+        Texts({{"KM", std::to_string(0.01 + 0.0005 * i).substr(0, 6)}, {"FINTIM", "0.05"}});
+    e.rows.push_back(row);
+    small.rows.push_back(row);
+  }
+  e.keep = small.keep = {"TOTRT", "XLC(*)"};
+  const EnsemblePlan plan = PlanEnsemble(e, 4);
+  const EnsemblePlan whole = PlanEnsemble(small, 4);
+  ASSERT_TRUE(plan.ok() && whole.ok());
+  // Kept or made again, a row's file is the writer's for its values.
+  for (const std::size_t row : {std::size_t{0}, e.rows.size() - 1}) {
+    std::vector<Setting> settings;
+    for (const RowText& t : e.rows[row].texts) {
+      settings.push_back(ReadSetting(t.key, t.text).setting);
+    }
+    ASSERT_EQ(SetParameters(e.base, settings).bytes, plan.RowFile(row)) << "row " << row;
+  }
+  EnsembleOptions options;
+  options.threads = 4;
+  const std::vector<Kept> records = RunAll(plan, options);
+  const std::vector<Kept> expected = RunAll(whole, options);
+  ASSERT_EQ(expected.size(), records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    // The comment line moves every line down by one: the runs are the same.
+    EXPECT_EQ(expected[i].bits, records[i].bits) << "row " << i;
+    EXPECT_EQ(expected[i].outcome, records[i].outcome) << "row " << i;
+  }
+}
+
 // Every problem of every row is told before anything runs, by row and key,
 // in row order, and nothing runs.
 TEST(Ensemble, RowsThatCannotBeWrittenAreRefusedBeforeAnythingRuns) {
@@ -374,9 +413,14 @@ TEST(Ensemble, UnreadKeysRunWithAWarningWhenAskedTo) {
   ASSERT_TRUE(plan.ok()) << plan.refusals().front().text;
   const std::vector<Kept> records = RunAll(plan, {});
   ASSERT_EQ(2U, records.size());
-  ASSERT_EQ(1U, records[0].warnings.size());
+  // The ensemble's word on the swept key, then the run's own on its record.
+  ASSERT_EQ(2U, records[0].warnings.size());
   EXPECT_EQ("quilar does not read DE under this row's switches: it reads DE only when SWF is 0",
             records[0].warnings[0]);
+  EXPECT_EQ(
+      "Quifile.dat line 10: this DE record is never read: DE is looked up only when SWF is 0 "
+      "(SWF 1: derived as ((T / B) x FL) x DL)",
+      records[0].warnings[1]);
   EXPECT_TRUE(records[1].warnings.empty());
   EXPECT_EQ(1e-6F, std::bit_cast<float>(records[1].bits.back()));
 }

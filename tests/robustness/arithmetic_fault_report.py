@@ -3,8 +3,8 @@
 
 In every build, the sanitizer build included, a division by zero in the model
 ends the run with the program's report: the console output so far is written,
-standard error holds the program's report naming the kind of fault and nothing
-from a sanitizer runtime, the exit status is 1 and no result file is written.
+standard error holds the program's report naming the kind of fault (after the
+warning about the value that leads to it) and nothing from a sanitizer runtime, the exit status is 1 and no result file is written.
 
 Usage: arithmetic_fault_report.py QUILAR
 """
@@ -26,10 +26,13 @@ def main():
         problems = []
         if outcome.status != 1:
             problems.append("exit status %d, not 1" % outcome.status)
-        report = outcome.stderr.decode("latin-1")
+        report = outcome.report.decode("latin-1")
         if not (report.startswith("quilar: ") and "division by zero" in report
-                and report.count("\n") == 1 and "Sanitizer" not in report):
+                and report.count("\n") == 1 and "Sanitizer" not in outcome.stderr.decode("latin-1")):
             problems.append("standard error is not the program's report alone")
+        # Before the run, the program has warned of the root of no length.
+        if not any(b"LI 0 is not above 0" in w for w in outcome.warnings):
+            problems.append("no warning names LI")
         if b"DE =" not in outcome.stdout:
             problems.append("the console output before the fault is missing")
         if folder.entries() != ["Quifile.dat"]:

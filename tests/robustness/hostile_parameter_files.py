@@ -4,8 +4,9 @@ carriage returns only.
 
 Whatever "Quifile.dat" holds, the run must end in bounded time with bounded
 memory and with a result that follows from the rules of the file: the same run
-as without the junk where the junk cannot match a key, an error stop where no
-layer count can be found. The files are made at test time in a fresh folder.
+as without the junk where the junk cannot match a key (with a bounded number of
+warnings about it on standard error), an error stop where no layer count can be
+found. The files are made at test time in a fresh folder.
 
 Usage: hostile_parameter_files.py QUILAR CASE [--sanitized] [--accuracy QUILAR_ACCURACY]
 With --sanitized (a build whose every memory access is checked) only a hang is
@@ -86,7 +87,9 @@ def reference(quilar):
 
 def same_run_as_plain(quilar, outcome, folder):
     stdout, result = reference(quilar)
-    expect(outcome.status == 0 and outcome.stderr == b"", "a normal end", outcome)
+    expect(outcome.status == 0 and outcome.report == b"", "a normal end", outcome)
+    # The junk is warned about, in a bounded number of lines.
+    expect(len(outcome.warnings) <= 1001, "at most a thousand warnings and a count", outcome)
     expect(outcome.stdout == stdout, "the console output of the plain run", outcome)
     expect(folder.entries() == ["Quifile.dat", "result.out"], "only the result file", outcome)
     expect(folder.read("result.out") == result, "the result file of the plain run", outcome)
@@ -109,8 +112,8 @@ def same_study_as_plain(accuracy, outcome):
 
 def error_stop(outcome, folder):
     # The console's stop, and one line on standard error that names INC.
-    expect(outcome.status == 2 and outcome.stderr.count(b"\n") == 1 and b"INC is 0" in
-           outcome.stderr, "the error stop", outcome)
+    expect(outcome.status == 2 and outcome.report.count(b"\n") == 1 and b"INC is 0" in
+           outcome.report, "the error stop", outcome)
     expect(outcome.stdout.endswith(STOP), "no layer count found", outcome)
     expect(folder.entries() == ["Quifile.dat"], "no file written", outcome)
 

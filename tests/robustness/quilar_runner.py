@@ -32,6 +32,9 @@ def parameter_file(**changes):
     return b"".join(lines)
 
 
+WARNING = b"quilar: warning: "
+
+
 class Outcome:
     """What one run did: its status, its output and its cost."""
 
@@ -45,6 +48,19 @@ class Outcome:
         self.peak_kib = peak_kib
         # The program's own high-water mark, as last seen in /proc while it ran.
         self.own_peak_kib = own_peak_kib
+
+    @property
+    def warnings(self):
+        """The lines of standard error that begin with "quilar: warning: "."""
+        return [line for line in self.stderr.splitlines(keepends=True)
+                if line.startswith(WARNING)]
+
+    @property
+    def report(self):
+        """Standard error without its warning lines: what the program reports
+        about how the run ended."""
+        return b"".join(line for line in self.stderr.splitlines(keepends=True)
+                        if not line.startswith(WARNING))
 
     def __repr__(self):
         return "status %d, %.2f s, %d KiB peak, stderr %r" % (

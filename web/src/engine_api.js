@@ -76,16 +76,17 @@ export function engineApi(module) {
     accuracy(bytes, tolerance) {
       return withBytes([bytes], ([at]) => take(module._qw_accuracy(at, bytes.length, tolerance)));
     },
-    // A run: { source, bytes, argument, answers } with bytes, argument and
-    // answers as Uint8Array (argument and answers may be null). The module
-    // calls onProgress(passes, time, finalTime, consoleBytes) while it runs.
-    run({ source = Source.bytes, bytes = new Uint8Array(0), argument = null, answers = null },
-        onProgress = null) {
+    // A run: { source, bytes, argument, answers, strict } with bytes, argument
+    // and answers as Uint8Array (argument and answers may be null); strict as
+    // quilar --strict. The module calls onProgress(passes, time, finalTime,
+    // consoleBytes) while it runs.
+    run({ source = Source.bytes, bytes = new Uint8Array(0), argument = null, answers = null,
+          strict = false }, onProgress = null) {
       module.onRunProgress = onProgress;
       try {
         return withBytes([bytes, argument, answers], ([at, name, input]) =>
           take(module._qw_run(source, at, bytes.length, name, argument ? argument.length : -1,
-                              input, answers ? answers.length : -1)));
+                              input, answers ? answers.length : -1, strict ? 1 : 0)));
       } finally {
         module.onRunProgress = null;
       }

@@ -102,6 +102,7 @@ async function start() {
       status: $("run-status"),
       console: $("console"),
       autoRun: $("auto-run"),
+      strict: $("strict"),
       resultName: $("result-name"),
       resultNameRow: $("result-name-row"),
     },
@@ -145,6 +146,7 @@ async function start() {
     onEdited: (key, started) => controls.edited(started, `your change to ${key}`),
     onShowLine: showLine,
   });
+  $("strict").addEventListener("change", () => controls.edited(performance.now(), "the strict switch"));
   let rawTimer = 0;
   $("raw-file").addEventListener("input", () => {
     clearTimeout(rawTimer);
@@ -179,6 +181,7 @@ async function start() {
         bytes: bytesOf(request.bytes),
         argument: request.argument === null ? null : bytesOf(request.argument),
         answers: request.answers === null ? null : bytesOf(request.answers),
+        strict: request.strict ?? false,
       });
       delete answer.values;
       return answer;

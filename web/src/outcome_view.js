@@ -39,14 +39,18 @@ export function showRunProgress(box, run) {
   if (line && run.progress) line.textContent = run.progress;
 }
 
-// The run's warnings ("864 reports of pools below zero from TIMED ..."), as a
+// The run's warnings, as quilar prints them after "quilar: warning: " (the
+// file's by line, then "864 reports of pools below zero from TIMED ..."), as a
 // list, or nothing.
-function warningList(warnings) {
+function warningList(warnings, more) {
   if (!warnings.length) return null;
   const list = element("ul", undefined, "run-warnings");
-  for (const text of warnings) list.append(element("li", text));
+  for (const w of warnings) list.append(element("li", w.message));
+  if (more > 0) list.append(element("li", `… and ${more.toLocaleString("en")} more warnings about the parameter file`));
   return list;
 }
+
+const count = (n, one) => `${n === 1 ? `a ${one}` : `${n} ${one}s`}`;
 
 export function showOutcome(box, { answer, table, error, run, state, onShowLine }) {
   box.replaceChildren();
@@ -55,7 +59,7 @@ export function showOutcome(box, { answer, table, error, run, state, onShowLine 
   const say = (kind, title, ...paragraphs) => {
     box.className = `outcome ${kind}`;
     box.append(element("h3", title));
-    for (const p of [warningList(warnings), ...paragraphs]) {
+    for (const p of [warningList(warnings, answer?.more_warnings ?? 0), ...paragraphs]) {
       if (p) box.append(typeof p === "string" ? element("p", p) : p);
     }
   };
@@ -80,6 +84,16 @@ export function showOutcome(box, { answer, table, error, run, state, onShowLine 
     const pre = element("pre", text.trimEnd());
     return pre;
   };
+  if (answer.strict_end) {
+    // Strict: the warnings above stopped the run, or kept its result file.
+    return answer.outcome === "error stop"
+      ? say("stop", `Not run: the file has ${count(warnings.length + (answer.more_warnings ?? 0), "warning")}, and the run is strict`,
+            "Nothing was run. Mend what the warnings name, or clear “Strict” to run the file as the program does.",
+            programSays(answer.stderr))
+      : say("failure", "The run ended without a result file: pools went below zero, and the run is strict",
+            "The console shows the run up to its end; no result file was written.",
+            programSays(answer.stderr));
+  }
   switch (answer.outcome) {
     case "normal end": {
       if (answer.write_failure) {
@@ -90,10 +104,10 @@ export function showOutcome(box, { answer, table, error, run, state, onShowLine 
       const passes = table ? table.value("ICOUNT", table.rows - 1) : NaN;
       const taken = table ? table.value("TOTRT", table.rows - 1) : NaN;
       const unit = table?.describe("TOTRT")?.unit ?? "";
-      const count = warnings.length;
+      const warned = warnings.length + (answer.more_warnings ?? 0);
       return say(
-        count ? "warned" : "normal",
-        count ? `Finished, with ${count === 1 ? "a warning" : `${count} warnings`}` : "Finished",
+        warned ? "warned" : "normal",
+        warned ? `Finished, with ${count(warned, "warning")}` : "Finished",
         table
           ? `${table.rows} print times up to ${numberText(time.values[table.rows - 1])} ${time.unit}, ` +
               `${passes.toLocaleString("en")} passes. Taken up by the root: TOTRT = ${numberText(taken)} ${unit}.`

@@ -55,6 +55,7 @@ export class RunControls {
       bytes: bytesOf(this.state.bytes),
       argument: blank ? bytesOf(this.e.resultName.value) : null,
       answers: null,
+      strict: this.e.strict.checked,
     };
   }
 

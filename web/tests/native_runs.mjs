@@ -8,7 +8,7 @@ import path from "node:path";
 import { nativeAccuracy, nativeQuilar, nativeTable } from "./built_files.mjs";
 
 // Runs quilar on the parameter file's bytes (a Buffer); returns its exit
-// status, console and the files it wrote, by name.
+// status, console, standard error and the files it wrote, by name.
 export function runNative(quifile) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), "quilar-web-"));
   try {
@@ -18,7 +18,7 @@ export function runNative(quifile) {
     for (const name of fs.readdirSync(folder)) {
       if (name !== "Quifile.dat") files[name] = fs.readFileSync(path.join(folder, name));
     }
-    return { status: run.status, stdout: run.stdout, files };
+    return { status: run.status, stdout: run.stdout, stderr: run.stderr, files };
   } finally {
     fs.rmSync(folder, { recursive: true, force: true });
   }

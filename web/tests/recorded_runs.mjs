@@ -100,7 +100,9 @@ export function compareWithRecord(run, answer) {
   }
   const console = maskCredits(answer.console);
   if (console !== want.stdout) problems.push(`console differs at ${firstDifference(console, want.stdout)}`);
-  if ((answer.stderr !== "") !== want.stderr) {
+  // Warning lines may come on any run: a standard error of them alone is empty.
+  const reported = answer.stderr.split("\n").filter((line) => line !== "" && !line.startsWith("quilar: warning: "));
+  if ((reported.length > 0) !== want.stderr) {
     problems.push(`standard error ${JSON.stringify(answer.stderr)}, expected ${want.stderr ? "a report" : "nothing"}`);
   }
   if (want.stderrContains && !answer.stderr.includes(want.stderrContains)) {

@@ -183,6 +183,7 @@ struct RunRequest {
   std::string_view bytes;
   std::optional<std::string> argument;  // the command-line argument
   std::optional<std::string> answers;   // standard input, for the name prompt
+  bool strict = false;                  // quilar --strict
 };
 
 // A run in a fresh folder of its own, as the program runs in its working
@@ -209,34 +210,6 @@ class WorkingFolder {
   std::string path_;
 };
 
-// The run's warnings: what the program says after "quilar: warning: " about
-// a run that ended but whose results cannot be trusted. The core library is
-// to give them with the run (mistyped keys, impossible values, pools below
-// zero), and they are to be taken from there; until then this is the one
-// place that makes them, from the run's console: the count of its reports of
-// pools below zero ("ERROR  " lines, whose fourth item is TIMED).
-std::vector<std::string> RunWarnings(std::string_view console) {
-  std::int64_t reports = 0;
-  std::string_view first_time;
-  for (std::size_t at = 0; at < console.size();) {
-    std::size_t end = console.find('\n', at);
-    if (end == std::string_view::npos) end = console.size();
-    std::string_view line = console.substr(at, end - at);
-    at = end + 1;
-    if (!line.starts_with("ERROR  ") || ++reports > 1) continue;
-    // "ERROR  XR for L=         10   1.157407407407407E-003      100.0...": the
-    // last two items are TIMED and DELT.
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
-    line = line.substr(0, line.find_last_of(' ') + 1);
-    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
-    first_time = line.substr(line.find_last_of(' ') + 1);
-  }
-  if (reports == 0) return {};
-  return {std::to_string(reports) + (reports == 1 ? " report" : " reports") +
-          " of pools below zero from TIMED " + std::string(first_time) +
-          ": the results are not physical"};
-}
-
 void WriteRun(const RunRequest& request, quilar::web::JsonWriter& json, Reply& reply) {
   WorkingFolder folder;
   quilar::RunOptions options;
@@ -254,6 +227,7 @@ void WriteRun(const RunRequest& request, quilar::web::JsonWriter& json, Reply& r
   options.check_result_name = [](const std::string& name) {
     return quilar::CheckResultFileName(name);
   };
+  options.strict = request.strict;
 
   const auto start = std::chrono::steady_clock::now();
   quilar::RunResult run;
@@ -270,11 +244,16 @@ void WriteRun(const RunRequest& request, quilar::web::JsonWriter& json, Reply& r
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  // As the program ends: a run that did not end normally adds its end report
-  // on standard error; after a normal end the result file is written, and a
-  // failure to write it is reported with exit status 1.
+  // As the program ends: its warnings on standard error, then, for a run that
+  // did not end normally, its end report; after a normal end the result file
+  // is written, and a failure to write it is reported with exit status 1.
   int exit_status = run.exit_status;
   std::string standard_error;
+  // The count of the file's warnings beyond those kept comes after them, before
+  // that of the pools, as the program prints it.
+  const std::vector<std::string> warned =
+      quilar::WarningLines(run.warnings, run.more_warnings, run.pool_reports > 0, "Quifile.dat");
+  for (const std::string& line : warned) standard_error += "quilar: warning: " + line + "\n";
   std::optional<std::string> result_file;
   std::string write_failure;
   quilar::web::TableCsv csv;
@@ -286,10 +265,10 @@ void WriteRun(const RunRequest& request, quilar::web::JsonWriter& json, Reply& r
     } else {
       exit_status = 1;
       write_failure = written.message;
-      standard_error = "quilar: " + written.message + "\n";
+      standard_error += "quilar: " + written.message + "\n";
     }
   } else {
-    standard_error = "quilar: " + quilar::EndReport(run) + "\n";
+    standard_error += "quilar: " + quilar::EndReport(run) + "\n";
   }
 
   json.BeginObject();
@@ -310,9 +289,20 @@ void WriteRun(const RunRequest& request, quilar::web::JsonWriter& json, Reply& r
   json.Key("key").Bytes(run.key);
   json.Key("line").Integer(run.line);
   json.Key("console").Bytes(console);
+  // The run's own warnings, each with the line and key it concerns and the
+  // line the program prints after "quilar: warning: ".
   json.Key("warnings").BeginArray();
-  for (const std::string& warning : RunWarnings(console)) json.Bytes(warning);
+  for (const quilar::Warning& w : run.warnings) {
+    json.BeginObject();
+    json.Key("line").Integer(w.line);
+    json.Key("key").Bytes(w.key);
+    json.Key("text").Bytes(w.text);
+    json.Key("message").Bytes(quilar::WarningLine(w, "Quifile.dat"));
+    json.EndObject();
+  }
   json.EndArray();
+  json.Key("more_warnings").Integer(static_cast<std::int64_t>(run.more_warnings));
+  json.Key("strict_end").Boolean(run.strict_end);
   json.Key("stderr").Bytes(standard_error);
   json.Key("write_failure").Bytes(write_failure);
   json.Key("seconds").Real(seconds);
@@ -463,10 +453,13 @@ EMSCRIPTEN_KEEPALIVE Reply* qw_set(const char* bytes, int size, const char* key,
 }
 
 // source: 0 the bytes, 1 no parameter file, 2 a folder named Quifile.dat. A
-// size of -1 stands for no argument and no standard input.
+// size of -1 stands for no argument and no standard input. strict: 1 for a
+// strict run (quilar --strict).
 EMSCRIPTEN_KEEPALIVE Reply* qw_run(int source, const char* bytes, int size, const char* argument,
-                                   int argument_size, const char* answers, int answers_size) {
+                                   int argument_size, const char* answers, int answers_size,
+                                   int strict) {
   RunRequest request;
+  request.strict = strict != 0;
   request.source = static_cast<Source>(source);
   request.bytes = std::string_view(bytes, static_cast<std::size_t>(size > 0 ? size : 0));
   request.argument = Optional(argument, argument_size);

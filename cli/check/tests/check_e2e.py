@@ -136,6 +136,7 @@ def check_traps():
         21: "\"KD\" is not the key Kd",
         25: "the value starts in column 9 instead of 10",
         26: "the value runs on past column 16",
+        27: "CMIN 0.002 is above CLI 0.0005",  # the root takes up nothing at the start
     }
     for line, text in wanted.items():
         found = run.warning(line)

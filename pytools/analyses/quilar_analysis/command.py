@@ -71,7 +71,7 @@ def import_quilar(command_path, program):
 
 def add_common_options(parser, quilar_version):
     parser.add_argument("--version", action="version",
-                        version="%s (QUILAR) %s" % (parser.prog, quilar_version))
+                        version="%s %s" % (parser.prog, quilar_version))
     parser.add_argument("--jobs", type=positive_int, default=None, metavar="N",
                         help="runs at a time (default: every core this process may use)")
 

@@ -110,7 +110,7 @@ class Sensitivity(Work):
     def test_command_line(self):
         done = run(SENSITIVITY, self.work, "--version")
         self.assertEqual(done.returncode, 0)
-        self.assertRegex(done.stdout, r"^quilar-sensitivity \(QUILAR\) \d+\.\d+\.\d+")
+        self.assertRegex(done.stdout, r"^quilar-sensitivity \d+\.\d+\.\d+\n$")
         done = run(SENSITIVITY, self.work, "--help")
         self.assertEqual(done.returncode, 0)
         self.assertIn("--vary KEY=LOW:HIGH", done.stdout)
@@ -206,7 +206,7 @@ class Fitting(Work):
     def test_command_line(self):
         done = run(FIT, self.work, "--version")
         self.assertEqual(done.returncode, 0)
-        self.assertRegex(done.stdout, r"^quilar-fit \(QUILAR\) \d+\.\d+\.\d+")
+        self.assertRegex(done.stdout, r"^quilar-fit \d+\.\d+\.\d+\n$")
         for args in (["Quifile.dat", "--observed", "o.csv"],
                      ["Quifile.dat", "--observed", "o.csv", "--compare", "--free", "IMAX"]):
             done = run(FIT, self.work, *args)

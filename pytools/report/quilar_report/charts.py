@@ -43,11 +43,18 @@ def svg(fig):
     return out.getvalue()
 
 
-def series_chart(x, y, xlabel, ylabel, title, label, color, width=style.HALF_WIDTH):
-    """One axes, one line of the values y over x."""
+def series_chart(x, y, xlabel, ylabel, title, label, color, width=style.HALF_WIDTH,
+                 from_zero=True):
+    """One axes, one line of the values y over x; the y axis reaches 0 unless
+    asked not to."""
     fig, (ax,) = figure(width)
     ax.plot(x, y, color=color, linewidth=style.LINE_WIDTH, marker=_marker(len(x)),
             markersize=3, label=label)
+    if from_zero and y:
+        if min(y) >= 0:
+            ax.set_ylim(bottom=0)
+        elif max(y) <= 0:
+            ax.set_ylim(top=0)
     ax.set_xlabel(xlabel)
     ax.set_ylabel(ylabel)
     ax.set_title(title, pad=style.TITLE_PAD)

@@ -14,6 +14,9 @@ h2 { font-size: 18px; margin: 28px 0 8px 0; border-bottom: 1px solid #ccc; }
 .charts { display: flex; flex-wrap: wrap; gap: 12px; }
 .charts svg { max-width: 100%; height: auto; }
 .note { background: #f4f4f4; border-left: 4px solid #999; padding: 10px 14px; }
+.warnings { background: #fff5dc; border-left: 4px solid #d08c00; padding: 4px 14px; }
+.warnings li { margin: 4px 0; font-family: "DejaVu Sans Mono", monospace; font-size: 13px; }
+h3 { font-size: 15px; margin: 18px 0 6px 0; }
 table { border-collapse: collapse; }
 th, td { padding: 3px 12px; text-align: left; border-bottom: 1px solid #e4e4e4; }
 td.number { text-align: right; font-family: "DejaVu Sans Mono", monospace; }
@@ -38,6 +41,12 @@ def charts(svgs):
 
 def note(text):
     return '<p class="note">%s</p>' % escape(text)
+
+
+def warnings(lines, lead):
+    """The run's warnings, in a box that stands out: a lead line, then a list."""
+    items = "".join("<li>%s</li>" % escape(line) for line in lines)
+    return '<div class="warnings"><p>%s</p><ul>%s</ul></div>' % (escape(lead), items)
 
 
 def table(headings, rows, numeric_columns=()):

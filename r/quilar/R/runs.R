@@ -20,27 +20,44 @@ long_form <- function(table, columns) {
 
 # Runs a parameter file (a quilar_read() result, or the path of a file) and
 # returns the run: outcome, exit_status, console (text; console_bytes the
-# bytes), message, detail, fault, result_name, table (one row per print time,
-# columns named as quilar-table names them), long (the tidy form) and columns
-# (each column's label, variable, layer, kind, unit and meaning). `name` is the
-# result file's name when FILE is blank. A run that does not end normally
-# signals a condition of class quilar_parameter_error (an error stop),
-# quilar_arithmetic_fault or quilar_run_failure (all of class quilar_error),
-# with the run, its console, message and detail.
-quilar_run <- function(p, name = NULL) {
+# bytes), message, detail, fault, result_name, warnings (line, key, text and
+# message of each: what the run did without a word that was most likely not
+# meant), table (one row per print time, columns named as quilar-table names
+# them), long (the tidy form) and columns (each column's label, variable,
+# layer, kind, unit and meaning). `name` is the result file's name when FILE is
+# blank. Each warning is also signalled as a warning of class quilar_warning.
+# With `strict = TRUE` a warning about the parameter file stops the run before
+# anything is run, and pools below zero end it as a failure, as quilar --strict
+# does. A run that does not end normally signals a condition of class
+# quilar_parameter_error (an error stop), quilar_arithmetic_fault or
+# quilar_run_failure (all of class quilar_error), with the run, its console,
+# message and detail.
+quilar_run <- function(p, name = NULL, strict = FALSE) {
   call <- sys.call()
   if (!is.null(name)) name <- enc2native(string_argument(name, "name", call))
+  flag_argument(strict, "strict", call)
   result <- if (inherits(p, "quilar_parameters")) {
     parameters_argument(p, call)
-    .Call(quilar_run_, p$bytes, NULL, enc2native(p$name), name)
+    .Call(quilar_run_, p$bytes, NULL, enc2native(p$name), name, strict)
   } else if (is.character(p)) {
-    .Call(quilar_run_, NULL, path_argument(p, "p", call), NULL, name)
+    .Call(quilar_run_, NULL, path_argument(p, "p", call), NULL, name, strict)
   } else {
     argument_error(call, sprintf("p must be a parameter file from quilar_read() or the path of one, not %s",
                                  described(p)))
   }
   result$long <- long_form(result$table, result$columns)
   run <- structure(result, class = "quilar_run")
+  warned <- run$warnings
+  for (i in seq_len(nrow(warned))) {
+    warning(structure(class = c("quilar_warning", "warning", "condition"),
+                      list(message = warned$message[i], call = call, line = warned$line[i],
+                           key = warned$key[i], text = warned$text[i])))
+  }
+  if (run$more_warnings > 0) {
+    warning(structure(class = c("quilar_warning", "warning", "condition"),
+                      list(message = run$more_warnings_text,
+                           call = call, line = 0L, key = "", text = "")))
+  }
   if (run$outcome != "normal end") {
     text <- if (nzchar(run$detail) && !grepl(run$message, run$detail, fixed = TRUE)) {
       paste0(run$message, "\n", run$detail)

@@ -6,7 +6,7 @@
 # named by parameter keys) and returns one row per run and kept time: run,
 # the row's values, outcome, exit_status, message, warnings, time and the kept
 # columns (a per-layer quantity as one column per layer, Q(1) to Q(n)).
-quilar_sweep <- function(base, rows, jobs = NULL, keep = "*", times = NULL) {
+quilar_sweep <- function(base, rows, jobs = NULL, keep = "*", times = NULL, unread = "refuse") {
   call <- sys.call()
   p <- if (inherits(base, "quilar_parameters")) {
     parameters_argument(base, call)
@@ -43,8 +43,12 @@ quilar_sweep <- function(base, rows, jobs = NULL, keep = "*", times = NULL) {
   } else if (!is.numeric(times) || anyNA(times) || !length(times)) {
     argument_error(call, sprintf("times must be numbers of seconds, or NULL, not %s", described(times)))
   }
+  if (!is.character(unread) || length(unread) != 1L || is.na(unread) ||
+      !(unread %in% c("refuse", "warn"))) {
+    argument_error(call, sprintf("unread must be \"refuse\" or \"warn\", not %s", described(unread)))
+  }
   answer <- .Call(quilar_sweep_, p$bytes, enc2native(p$name), names(columns), unname(columns),
-                  enc2native(keep), as.double(times), as.integer(jobs))
+                  enc2native(keep), as.double(times), as.integer(jobs), unread == "warn")
   if (length(answer$refusals)) {
     stop(structure(class = c("quilar_sweep_error", "error", "condition"),
                    list(message = paste(answer$refusals, collapse = "\n"), call = call,

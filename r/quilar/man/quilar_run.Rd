@@ -8,13 +8,14 @@
 \alias{quilar_arithmetic_fault}
 \alias{quilar_run_failure}
 \alias{quilar_argument_error}
+\alias{quilar_warning}
 \title{Run a Parameter File}
 \description{
   Runs a parameter file as the program \command{quilar} does and returns the
   run: how it ended, its console, and its result table as data frames.
 }
 \usage{
-quilar_run(p, name = NULL)
+quilar_run(p, name = NULL, strict = FALSE)
 
 \method{print}{quilar_run}(x, ...)
 
@@ -27,6 +28,11 @@ quilar_run(p, name = NULL)
     one (one character string).}
   \item{name}{the result file's name when \code{FILE} is blank, one string;
     \code{NULL} for none.}
+  \item{strict}{\code{TRUE} takes the run's warnings for errors, as
+    \command{quilar --strict} does: a warning about the parameter file stops
+    the run before anything is run (\code{quilar_parameter_error}, with an
+    empty console), and reports of pools below zero end it as a
+    \code{quilar_run_failure}.}
   \item{x}{a run, or its summary.}
   \item{object}{a run.}
   \item{...}{ignored.}
@@ -45,6 +51,12 @@ quilar_run(p, name = NULL)
   \item{console}{the console text with its CR LF line ends;
     \code{console_bytes} the same as bytes.}
   \item{result_name}{the result file's name.}
+  \item{warnings}{a data frame of the run's warnings, one a row, by line and
+    then that of the pools below zero: \code{line} (of the parameter file, 0
+    for none), \code{key} (the parameter concerned, \code{""} for none),
+    \code{text}, and \code{message} as \command{quilar} prints it after
+    \code{"quilar: warning: "}; \code{more_warnings} counts those beyond a
+    thousand.}
   \item{table}{a data frame with one row per print time and one column per
     recorded variable, named as \command{quilar-table} names them
     (\code{TIME}, \code{V-pot}, \code{XL(3)}, \code{LI_2}), each value the
@@ -60,6 +72,16 @@ quilar_run(p, name = NULL)
   \code{summary} gives the outcome, the number of print times, the time span
   in days and the first and last value of every scalar column that changes
   over the run (the clock, the step, the totals and the balances).
+}
+\section{Warnings}{
+  What a run does without a word but most likely not as meant is said by a
+  warning of class \code{quilar_warning} (with \code{line}, \code{key} and
+  \code{text}), one for each row of \code{warnings}: a key that finds no
+  record while a record looks like it (\code{IMX} for \code{IMAX}), a record
+  no key reads, characters in columns that are never read, a real whose
+  implied decimals make it another number (\code{V 10} reads 0.001), a value
+  no root or soil can have, and the reports of pools below zero. Silence them
+  with \code{suppressWarnings(quilar_run(p), classes = "quilar_warning")}.
 }
 \section{Conditions}{
   A run that does not end normally is an error with the run

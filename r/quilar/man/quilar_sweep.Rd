@@ -8,7 +8,7 @@
   columns asked for, at every print time or at chosen times.
 }
 \usage{
-quilar_sweep(base, rows, jobs = NULL, keep = "*", times = NULL)
+quilar_sweep(base, rows, jobs = NULL, keep = "*", times = NULL, unread = "refuse")
 }
 \arguments{
   \item{base}{a parameter file from \code{\link{quilar_read}}, or the path of
@@ -24,14 +24,18 @@ quilar_sweep(base, rows, jobs = NULL, keep = "*", times = NULL)
     per-layer quantity in every layer, \code{"*"} every scalar column.}
   \item{times}{the simulated times (\code{TIME}, seconds) to keep the columns
     at; \code{NULL} for every print time of each run.}
+  \item{unread}{\code{"refuse"} (the default): a row with a key that its run
+    does not read under its switches is refused, as \command{quilar-sweep}
+    refuses it; \code{"warn"}: it runs, and its \code{warnings} say that the
+    value has no effect.}
 }
 \details{
   Every row's file is the base file with the row's values written by the
   program's own writer, and every row is checked with the program's lookups
   before anything runs: a value that its field cannot hold, a key that the
   run does not read under the row's switches (\code{B} unless \code{SWE} is
-  2, \code{DE} unless \code{SWF} is 0), or a kept column that a run does not
-  record stops the sweep with an error of class \code{quilar_sweep_error},
+  2, \code{DE} unless \code{SWF} is 0; unless \code{unread = "warn"}), or a
+  kept column that a run does not record stops the sweep with an error of class \code{quilar_sweep_error},
   whose \code{refusals} name each row and key, and nothing runs. A run that
   does not end normally is recorded with its outcome and message, and the
   others go on.

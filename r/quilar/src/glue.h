@@ -54,7 +54,7 @@ inline SEXP StringOrNa(bool has, std::string_view text) {
 
 extern "C" {
 // run_calls.cpp: a run of a parameter file's bytes or of the file at a path.
-SEXP quilar_run_(SEXP bytes, SEXP path, SEXP name, SEXP result_name);
+SEXP quilar_run_(SEXP bytes, SEXP path, SEXP name, SEXP result_name, SEXP strict);
 SEXP quilar_result_file_bytes_(SEXP handle);
 SEXP quilar_write_result_file_(SEXP handle, SEXP path);
 
@@ -66,5 +66,5 @@ SEXP quilar_write_parameters_(SEXP bytes, SEXP path);
 
 // sweep_calls.cpp: the rows of a table run on the library's ensemble.
 SEXP quilar_sweep_(SEXP bytes, SEXP name, SEXP keys, SEXP columns, SEXP keep, SEXP times,
-                   SEXP jobs);
+                   SEXP jobs, SEXP warn_unread);
 }

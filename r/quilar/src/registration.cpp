@@ -6,14 +6,14 @@
 namespace {
 
 const R_CallMethodDef kRoutines[] = {
-    {"quilar_run_", reinterpret_cast<DL_FUNC>(&quilar_run_), 4},
+    {"quilar_run_", reinterpret_cast<DL_FUNC>(&quilar_run_), 5},
     {"quilar_result_file_bytes_", reinterpret_cast<DL_FUNC>(&quilar_result_file_bytes_), 1},
     {"quilar_write_result_file_", reinterpret_cast<DL_FUNC>(&quilar_write_result_file_), 2},
     {"quilar_read_parameters_", reinterpret_cast<DL_FUNC>(&quilar_read_parameters_), 1},
     {"quilar_lookups_", reinterpret_cast<DL_FUNC>(&quilar_lookups_), 1},
     {"quilar_set_", reinterpret_cast<DL_FUNC>(&quilar_set_), 4},
     {"quilar_write_parameters_", reinterpret_cast<DL_FUNC>(&quilar_write_parameters_), 2},
-    {"quilar_sweep_", reinterpret_cast<DL_FUNC>(&quilar_sweep_), 7},
+    {"quilar_sweep_", reinterpret_cast<DL_FUNC>(&quilar_sweep_), 8},
     {nullptr, nullptr, 0},
 };
 

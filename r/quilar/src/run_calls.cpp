@@ -77,9 +77,28 @@ Rcpp::XPtr<quilar::RunResult> Handle(SEXP handle) {
 
 }  // namespace
 
-extern "C" SEXP quilar_run_(SEXP bytes, SEXP path, SEXP name, SEXP result_name) {
+// The run's warnings: a data frame of line (0 for none), key ("" for none),
+// text, and message (the warning as quilar prints it after "quilar: warning: ").
+Rcpp::DataFrame Warnings(const quilar::RunResult& run, const std::string& file_name) {
+  const std::size_t n = run.warnings.size();
+  Rcpp::IntegerVector line(n);
+  Rcpp::CharacterVector key(n), text(n), message(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const quilar::Warning& w = run.warnings[i];
+    line[i] = static_cast<int>(w.line);
+    key[i] = w.key;
+    text[i] = WithoutNul(w.text);
+    message[i] = WithoutNul(quilar::WarningLine(w, file_name));
+  }
+  return DataFrame(Rcpp::List::create(line, key, text, message),
+                   Rcpp::CharacterVector::create("line", "key", "text", "message"),
+                   static_cast<int>(n));
+}
+
+extern "C" SEXP quilar_run_(SEXP bytes, SEXP path, SEXP name, SEXP result_name, SEXP strict) {
   BEGIN_RCPP
   quilar::RunOptions options;
+  options.strict = Rcpp::as<bool>(strict);
   if (!Rf_isNull(result_name)) options.result_name = quilar_r::StringArgument(result_name, "name");
   std::atomic<bool> cancel{false};
   bool interrupted = false;
@@ -92,11 +111,14 @@ extern "C" SEXP quilar_run_(SEXP bytes, SEXP path, SEXP name, SEXP result_name) 
     }
   };
   auto run = std::make_unique<quilar::RunResult>();
+  std::string file_name;
   if (Rf_isNull(path)) {
+    file_name = quilar_r::StringArgument(name, "the parameter file's name");
     *run = quilar::RunParameterText(quilar_r::BytesArgument(bytes, "the parameter bytes"), options,
-                                    quilar_r::StringArgument(name, "the parameter file's name"));
+                                    file_name);
   } else {
-    *run = quilar::RunParameterFile(quilar_r::StringArgument(path, "path"), options);
+    file_name = quilar_r::StringArgument(path, "path");
+    *run = quilar::RunParameterFile(file_name, options);
   }
   if (interrupted) throw Rcpp::internal::InterruptedException();
 
@@ -111,6 +133,10 @@ extern "C" SEXP quilar_run_(SEXP bytes, SEXP path, SEXP name, SEXP result_name) 
       Rcpp::Named("console") = WithoutNul(run->console),
       Rcpp::Named("console_bytes") = quilar_r::RawOf(run->console),
       Rcpp::Named("result_name") = WithoutNul(run->result_name),
+      Rcpp::Named("warnings") = Warnings(*run, file_name),
+      Rcpp::Named("more_warnings") = static_cast<double>(run->more_warnings),
+      Rcpp::Named("more_warnings_text") =
+          run->more_warnings > 0 ? quilar::MoreWarningsText(run->more_warnings) : std::string(),
       Rcpp::Named("table") = Table(*run, columns), Rcpp::Named("columns") = Columns(columns));
   result["handle"] = Rcpp::XPtr<quilar::RunResult>(run.release(), true);
   return result;

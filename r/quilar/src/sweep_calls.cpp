@@ -86,7 +86,7 @@ double Missing(double number) { return std::isnan(number) ? NA_REAL : number; }
 }  // namespace
 
 extern "C" SEXP quilar_sweep_(SEXP bytes, SEXP name, SEXP keys, SEXP columns, SEXP keep, SEXP times,
-                              SEXP jobs) {
+                              SEXP jobs, SEXP warn_unread) {
   BEGIN_RCPP
   quilar::Ensemble ensemble;
   ensemble.base = std::string(quilar_r::BytesArgument(bytes, "the parameter bytes"));
@@ -105,6 +105,7 @@ extern "C" SEXP quilar_sweep_(SEXP bytes, SEXP name, SEXP keys, SEXP columns, SE
     ensemble.keep.push_back(CHAR(STRING_ELT(keep, i)));
   for (R_xlen_t i = 0; i < Rf_xlength(times); ++i) ensemble.times.push_back(REAL(times)[i]);
   const auto threads = static_cast<unsigned>(Rf_asInteger(jobs));
+  if (Rf_asLogical(warn_unread) == TRUE) ensemble.unread_keys = quilar::UnreadKeys::kWarn;
 
   const quilar::EnsemblePlan plan = quilar::PlanEnsemble(std::move(ensemble), threads);
   Rcpp::CharacterVector refusals(plan.refusals().size());

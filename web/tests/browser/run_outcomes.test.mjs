@@ -36,6 +36,14 @@ async function setField(page, key, value) {
   return nextRun(page, runs);
 }
 
+// The engine's answer of the page's last run.
+function lastAnswer(page) {
+  return page.evaluate(() => {
+    const { warnings, strict_end, exit_status, console, outcome } = window.quilarPage.state.run;
+    return { warnings, strict_end, exit_status, console, outcome };
+  });
+}
+
 async function openFile(page, file) {
   const runs = await runCount(page);
   await page.setInputFiles("#file-input", file);
@@ -112,10 +120,13 @@ describe("runs that do not give plain results", () => {
     const run = await setField(page, "R", "-0.02");
     assert.equal(run.outcome, "normal end");
     assert.equal(await page.getAttribute("#outcome", "class"), "outcome warned");
-    assert.equal(await page.textContent("#outcome h3"), "Finished, with a warning");
+    assert.equal(await page.textContent("#outcome h3"), "Finished, with 2 warnings");
+    // The run's own warnings, as quilar prints them on standard error.
     assert.deepEqual(await page.$$eval("#outcome .run-warnings li", (items) => items.map((i) => i.textContent)), [
-      "864 reports of pools below zero from TIMED 1.157407407407407E-003: the results are not physical",
+      "Quifile.dat line 19: R -0.02 is not above 0: the root has no radius",
+      "864 reports of pools below zero from TIMED 0.00116: the results are not physical",
     ]);
+    assert.deepEqual((await lastAnswer(page)).warnings.map((w) => [w.line, w.key]), [[19, "R"], [0, ""]]);
     const colour = await page.$eval("#outcome", (box) => getComputedStyle(box).backgroundColor);
     assert.equal(colour, "rgb(255, 245, 220)"); // page.css's --warn-soft
     const [outcomeBottom, resultsTop] = await page.evaluate(() => [
@@ -129,6 +140,37 @@ describe("runs that do not give plain results", () => {
     await setField(page, "R", "0.02");
     assert.equal(await page.getAttribute("#outcome", "class"), "outcome normal");
     assert.equal(await page.$$eval("#outcome .run-warnings", (lists) => lists.length), 0);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+
+  test("strict: a warning stops the run before it starts, and nothing is drawn", async () => {
+    const { page, context, problems } = await openPage(browser);
+    let runs = await runCount(page);
+    await page.check("#strict");
+    assert.equal((await nextRun(page, runs)).outcome, "normal end"); // the example has no warning
+    assert.equal((await lastAnswer(page)).strict_end, false);
+    assert.equal((await setField(page, "IMAX", "-3e-7")).outcome, "error stop");
+    const run = await lastAnswer(page);
+    assert.equal(run.strict_end, true);
+    assert.equal(run.exit_status, 2);
+    assert.equal(run.console, "");
+    assert.equal(await page.getAttribute("#outcome", "class"), "outcome stop");
+    assert.equal(await page.textContent("#outcome h3"), "Not run: the file has a warning, and the run is strict");
+    assert.deepEqual(await page.$$eval("#outcome .run-warnings li", (items) => items.map((i) => i.textContent)), [
+      "Quifile.dat line 21: IMAX -3e-07 is below 0: the root would give off nutrient where it takes it up",
+    ]);
+    assert.match(await page.textContent("#outcome pre"),
+                 /^quilar: warning: .*\nquilar: Quifile.dat: 1 warning, and a strict run does not start with any$/);
+    assert.equal(await page.$$eval("#result-panels canvas", (canvases) => canvases.length), 0);
+    assert.equal(await page.textContent("#console"), "");
+    await keepScreenshot(page, "strict-stop");
+    // Unchecked, the same file runs as the program runs it, with its warning.
+    runs = await runCount(page);
+    await page.uncheck("#strict");
+    const again = await nextRun(page, runs);
+    assert.equal(again.outcome, "normal end");
+    assert.equal(await page.textContent("#outcome h3"), "Finished, with 2 warnings"); // IMAX, pools
     assert.deepEqual(problems, []);
     await context.close();
   });

@@ -8,7 +8,10 @@ for (case in cases) {
   test_that(paste("an early end signals", case$class, "with the program's message"), {
     text <- example_with(case$key, case$value)
     program <- program_run(text)
-    cnd <- tryCatch(quilar_run(quilar_read(text = text)), quilar_error = function(e) e)
+    # (LI 0 and DELTA 0 are warned of before the run; test-warnings.R is about that.)
+    cnd <- tryCatch(suppressWarnings(quilar_run(quilar_read(text = text)),
+                                     classes = "quilar_warning"),
+                    quilar_error = function(e) e)
     expect_s3_class(cnd, c(case$class, "quilar_error", "error"))
     expect_equal(cnd$exit_status, case$status)
     expect_equal(program$status, case$status)

@@ -64,6 +64,10 @@ test_that("str and summary show a run, with its fault NA or named", {
   expect_output(print(s), "TOTRT +umol +0 +0.002458")
 
   fault <- tryCatch(quilar_run(quilar_read(text = example_with("LI", "0.0"))),
+                    quilar_error = function(e) e, quilar_warning = function(w) NULL)
+  expect_null(fault)  # LI 0 is warned of before the run
+  fault <- tryCatch(suppressWarnings(quilar_run(quilar_read(text = example_with("LI", "0.0"))),
+                                     classes = "quilar_warning"),
                     quilar_error = function(e) e)
   expect_type(fault$fault, "character")
   expect_false(is.na(fault$fault))

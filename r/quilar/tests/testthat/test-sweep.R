@@ -47,4 +47,23 @@ test_that("rows that cannot be written stop the sweep before anything runs", {
   expect_error(quilar_sweep(quilar_example(), rows, keep = NA), class = "quilar_argument_error")
   expect_error(quilar_sweep(quilar_example(), list(KM = 0.02), keep = "TOTRX"),
                "no result column .* is named TOTRX", class = "quilar_sweep_error")
+  expect_error(quilar_sweep(quilar_example(), rows, unread = "ignore"),
+               class = "quilar_argument_error")
+})
+
+test_that("a key the switches leave unread is refused, or run with a warning when asked", {
+  # A record of B of its own above BD's; B is read only when SWE is 2 (the
+  # example has SWE 0).
+  folder <- tempfile("quilar-unread-")
+  dir.create(folder)
+  on.exit(unlink(folder, recursive = TRUE))
+  path <- file.path(folder, "Quifile.dat")
+  lines <- readLines(system.file("examples", "potassium", "Quifile.dat", package = "quilar"))
+  writeLines(append(lines, "B        6.8", after = 0), path)
+  e <- tryCatch(quilar_sweep(path, list(B = 7)), quilar_sweep_error = function(e) e)
+  expect_s3_class(e, "quilar_sweep_error")
+  expect_match(e$refusals[1], "key B: quilar does not read B")
+  swept <- quilar_sweep(path, list(B = 7), keep = "TOTRT", unread = "warn")
+  expect_true(all(swept$outcome == "normal end"))
+  expect_match(swept$warnings[1], "does not read B")
 })

@@ -1,1 +1,0 @@
-"""quilar-sweep: many QUILAR runs over a table of parameter values."""
