@@ -26,6 +26,7 @@
 // instantiation to see it: values are taken from the arrays through the views
 // below, and constants meet a Real, never a bare double alone.
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -81,8 +82,16 @@ inline bool operator>=(Checked a, Checked b) { return checked::Ordered(a.v, b.v)
 // Equality is a quiet comparison: it raises nothing, even for a NaN.
 inline bool operator==(Checked a, Checked b) { return a.v == b.v; }
 
-// |x|, which raises nothing.
-inline double Abs(double x) { return std::fabs(x); }
+// |x|, which raises nothing. In WebAssembly by a mask on the sign bit, which a
+// vector loop keeps in a register, where an engine loads a constant of its own
+// for every vector |x|.
+inline double Abs(double x) {
+#if defined(__wasm__)
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & ~(std::uint64_t{1} << 63));
+#else
+  return std::fabs(x);
+#endif
+}
 inline Checked Abs(Checked x) { return std::fabs(x.v); }
 
 // The general power function: the model's own (model/power.h), so that every

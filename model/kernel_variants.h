@@ -28,11 +28,13 @@
 #define QUILAR_KERNEL_PART [[gnu::always_inline]] inline
 
 // A function of its own whose parameters stay as they are: GCC rewrites none
-// of them (noipa), another compiler at least calls it apart.
+// of them (noipa), another compiler at least calls it apart. Everything it
+// calls is built into it (flatten), the lambdas of its loops too, however many
+// kernels a file instantiates.
 #if defined(__GNUC__) && !defined(__clang__)
-#define QUILAR_KERNEL_ENTRY [[gnu::noipa]]
+#define QUILAR_KERNEL_ENTRY [[gnu::noipa, gnu::flatten]]
 #else
-#define QUILAR_KERNEL_ENTRY [[gnu::noinline]]
+#define QUILAR_KERNEL_ENTRY [[gnu::noinline, gnu::flatten]]
 #endif
 
 // Before a loop over the layers whose passes do not depend on each other: every
@@ -41,6 +43,8 @@
 // layers at once whatever the compiler can prove about the arrays.
 #if defined(__GNUC__) && !defined(__clang__)
 #define QUILAR_INDEPENDENT_LAYERS _Pragma("GCC ivdep")
+#elif defined(__clang__)
+#define QUILAR_INDEPENDENT_LAYERS _Pragma("clang loop vectorize(assume_safety)")
 #else
 #define QUILAR_INDEPENDENT_LAYERS
 #endif
@@ -159,6 +163,15 @@ QUILAR_KERNEL_PART void AtLayer(const char* quantity, int index, Computation com
 
 // A comparison as a lane mask, the form in which vector compares give it: OR-ed
 // over a loop, it tells whether the comparison held anywhere, without a branch.
-QUILAR_KERNEL_PART std::uint64_t LaneMask(bool test) { return test ? ~std::uint64_t{0} : 0; }
+// Clang turns an OR of all-ones masks into a select that its vectoriser takes
+// for no reduction, and leaves such a loop unvectorised; with 0 and 1 it takes
+// it.
+QUILAR_KERNEL_PART std::uint64_t LaneMask(bool test) {
+#if defined(__clang__)
+  return static_cast<std::uint64_t>(test);
+#else
+  return test ? ~std::uint64_t{0} : 0;
+#endif
+}
 
 }  // namespace quilar

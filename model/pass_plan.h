@@ -65,16 +65,27 @@ struct QuickPoolScan {
   QUILAR_KERNEL_PART void Add(double a, double b, double c, double limit) {
     signs |= std::bit_cast<std::uint64_t>(a) | std::bit_cast<std::uint64_t>(b) |
              std::bit_cast<std::uint64_t>(c);
-    const double ab = a > b ? a : b;
-    const double largest = ab > c ? ab : c;
-    beyond_limit |= LaneMask(largest > limit);
+    const double ab = Larger(a, b);
+    beyond_limit |= Beyond(ab, c, limit);
   }
   QUILAR_KERNEL_PART void Add(double a, double b, double limit) {
     signs |= std::bit_cast<std::uint64_t>(a) | std::bit_cast<std::uint64_t>(b);
-    const double largest = a > b ? a : b;
-    beyond_limit |= LaneMask(largest > limit);
+    beyond_limit |= Beyond(a, b, limit);
   }
   bool SignSet() const { return (signs >> 63) != 0; }
+
+ private:
+  QUILAR_KERNEL_PART static double Larger(double a, double b) { return a > b ? a : b; }
+  // Whether the larger of a and b lies beyond the limit: by the maximum, one
+  // vector instruction on x86-64; where a vector select costs more than a
+  // comparison (WebAssembly), by both comparisons.
+  QUILAR_KERNEL_PART static std::uint64_t Beyond(double a, double b, double limit) {
+#if defined(__wasm__)
+    return LaneMask(a > limit) | LaneMask(b > limit);
+#else
+    return LaneMask(Larger(a, b) > limit);
+#endif
+  }
 };
 
 }  // namespace quilar

@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "model/fault_flags.h"
 #include "model/fault_labels.h"
 #include "model/layer_balance.h"
 
@@ -33,14 +34,16 @@ QUILAR_KERNEL_PART void SupplyAmounts(int inc, Real delt, In<Real> exr, Out<Real
 // The update in the checked arithmetic, one operation after another in the
 // program's order. Every amount comes from the rates of the previous pass, so
 // no pool that changes here feeds an amount of the same pass.
-void CheckedUpdate(const ModelParameters& p, const Grid& grid, const Rates& rates,
-                   const Clock& clock, StepAmounts& amounts, Pools& pools) {
+void CheckedUpdate(const UpdateParts& parts) {
   using Real = Checked;
   using A = LayerArrays<Real>;
+  const ModelParameters& p = parts.parameters;
+  const Grid& grid = parts.grid;
+  Pools& pools = parts.pools;
   const int inc = p.INC;
-  const Real delt = clock.DELT;
-  const auto r = LayerRates<Real>::Of(rates);
-  const auto a = AmountArrays<Real>::Of(amounts);
+  const Real delt = parts.clock.DELT;
+  const auto r = LayerRates<Real>::Of(parts.rates);
+  const auto a = AmountArrays<Real>::Of(parts.amounts);
   const auto xl = A::Write(pools.XL.data());
   SupplyAmounts<Real>(inc, delt, r.exr, a.exa, nullptr);
   AtLayer<Real>(quantity::kXL, 1, [&] {
@@ -108,26 +111,29 @@ QUILAR_KERNEL_PART void SumTotals(const ModelParameters& p, const Pools& pools,
 // with the scan of the pools formed. A pass that nobody sees keeps only the
 // amounts it needs. Without release pools (SWB other than 1) OXR is zero, so
 // the amount released is the +0 that its product gives and XO stays as it is.
-template <bool kSeen, bool kReleases>
-QUILAR_KERNEL_PART PoolScan UpdateFastOf(const ModelParameters& p, const Grid& grid,
-                                         const Rates& rates, const Clock& clock,
-                                         StepAmounts& amounts, Pools& pools, double limit) {
+// A watching kernel shows the watch, where some pool lies beyond the pool
+// limit, the release pools, XSC and the divisor XL + XS of the exchange of
+// every layer (model/fault_watch.h).
+template <bool kSeen, bool kReleases, typename Watch>
+QUILAR_KERNEL_PART PoolScan UpdateFastOf(const UpdateParts& parts, double limit, Watch& watch) {
+  const ModelParameters& p = parts.parameters;
   const int inc = p.INC;
-  const double delt = clock.DELT;
+  const double delt = parts.clock.DELT;
   const auto r =
-      LayerRates<double, std::conditional_t<kReleases, In<double>, NoRelease>>::Of(rates);
-  const auto a = AmountArrays<double>::Of(amounts);
+      LayerRates<double, std::conditional_t<kReleases, In<double>, NoRelease>>::Of(parts.rates);
+  const auto a = AmountArrays<double>::Of(parts.amounts);
+  Pools& pools = parts.pools;
   double* __restrict const xl = pools.XL.data();
   double* __restrict const xs = pools.XS.data();
   double* __restrict const xo = pools.XO.data();
   double* __restrict const xsc = pools.XSC.data();
   double* __restrict const xlc = pools.XLC.data();
   double* __restrict const xr = pools.XR.data();
-  const double* __restrict const volsol = grid.VOLSOL.data();
-  const double* __restrict const volliq = grid.VOLLIQ.data();
+  const double* __restrict const volsol = parts.grid.VOLSOL.data();
+  const double* __restrict const volliq = parts.grid.VOLLIQ.data();
 
   if constexpr (kSeen) {
-    SupplyAmounts<double>(inc, delt, r.exr, a.exa, amounts.EXA.data());
+    SupplyAmounts<double>(inc, delt, r.exr, a.exa, parts.amounts.EXA.data());
   } else {
     a.exa[0] = r.exr[0] * delt;
   }
@@ -191,30 +197,53 @@ QUILAR_KERNEL_PART PoolScan UpdateFastOf(const ModelParameters& p, const Grid& g
       ForLayersAligned(xsc, 2, inc - 1, [&](int k) { xsc[k] = xs[k] / volsol[k]; });
     }
   }
+  if (scan.beyond_limit != 0) {
+    // Within the limit no release pool, XSC or XL + XS can leave the range
+    // of a double.
+    Watch beyond;
+    for (int k = 1; k <= inc; ++k) {
+      if constexpr (kReleases) beyond.Finite(xo[k]);
+      beyond.Finite(xsc[k]);
+      beyond.Finite(xl[k] + xs[k]);
+    }
+    watch.Add(beyond);
+  }
   return scan;
 }
 
-template <bool kSeen>
-QUILAR_KERNEL_PART PoolScan UpdateFast(const ModelParameters& p, const Grid& grid,
-                                       const Rates& rates, const Clock& clock, StepAmounts& amounts,
-                                       Pools& pools, double limit) {
-  return p.SWB == 1 ? UpdateFastOf<kSeen, true>(p, grid, rates, clock, amounts, pools, limit)
-                    : UpdateFastOf<kSeen, false>(p, grid, rates, clock, amounts, pools, limit);
+// A kernel of the fast update, of one vector width: finding faults by the
+// flags or by the watch.
+template <bool kSeen, bool kReleases>
+QUILAR_KERNEL_PART PoolScan UpdateByFlags(const UpdateParts& parts, double limit, FaultWatch&) {
+  NoWatch none;
+  return UpdateFastOf<kSeen, kReleases>(parts, limit, none);
+}
+template <bool kSeen, bool kReleases>
+QUILAR_KERNEL_PART PoolScan UpdateWatched(const UpdateParts& parts, double limit,
+                                          FaultWatch& watch) {
+  return UpdateFastOf<kSeen, kReleases>(parts, limit, watch);
+}
+
+template <bool kReleases>
+FastUpdate FastUpdateOf(VectorWidth width, FaultFinding finding) {
+  if constexpr (kHasFaultFlags) {
+    if (finding == FaultFinding::kFlags) {
+      return {ForEachWidth<&UpdateByFlags<true, kReleases>>::For(width),
+              ForEachWidth<&UpdateByFlags<false, kReleases>>::For(width)};
+    }
+  }
+  return {ForEachWidth<&UpdateWatched<true, kReleases>>::For(width),
+          ForEachWidth<&UpdateWatched<false, kReleases>>::For(width)};
 }
 
 }  // namespace
 
-void UpdateState(const ModelParameters& parameters, const Grid& grid, const Rates& rates,
-                 const Clock& clock, StepAmounts& amounts, Pools& pools) {
-  CheckedUpdate(parameters, grid, rates, clock, amounts, pools);
-}
+void UpdateState(const UpdateParts& parts) { CheckedUpdate(parts); }
 
-PoolScan UpdateStateFast(const ModelParameters& parameters, const Grid& grid, const Rates& rates,
-                         const Clock& clock, StepAmounts& amounts, Pools& pools, VectorWidth width,
-                         bool seen, double pool_limit) {
-  const auto update = seen ? ForEachWidth<&UpdateFast<true>>::For(width)
-                           : ForEachWidth<&UpdateFast<false>>::For(width);
-  return update(parameters, grid, rates, clock, amounts, pools, pool_limit);
+FastUpdate PickFastUpdate(const ModelParameters& parameters, VectorWidth width,
+                          FaultFinding finding) {
+  return parameters.SWB == 1 ? FastUpdateOf<true>(width, finding)
+                             : FastUpdateOf<false>(width, finding);
 }
 
 void ComputeTotals(const ModelParameters& parameters, const Pools& pools,
@@ -226,6 +255,17 @@ void ComputeTotals(const ModelParameters& parameters, const Pools& pools,
 void ComputeTotalsFast(const ModelParameters& parameters, const Pools& pools,
                        const StepAmounts& amounts, Totals& totals, bool sums) {
   SumTotals<double>(parameters, pools, amounts, totals, sums);
+}
+
+void ComputeTotalsFast(const ModelParameters& parameters, const Pools& pools,
+                       const StepAmounts& amounts, Totals& totals, bool sums, FaultWatch& watch) {
+  SumTotals<double>(parameters, pools, amounts, totals, sums);
+  if (sums) {
+    watch.Finite(totals.TOTALL);
+    watch.Finite(totals.TOTSL);
+    watch.Finite(totals.RATIOA);
+  }
+  watch.Finite(totals.RATIOB);
 }
 
 }  // namespace quilar

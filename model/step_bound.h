@@ -60,6 +60,16 @@ struct BoundTest {
     Bounds(sumliq, sumsol, xl, xs);
     too_large |= LaneMask(sumliq > largest);
   }
+  // The same with the sums as they are, for a pass that finds its faults
+  // without the flags (model/fault_watch.h): a product beyond the largest
+  // double raises nothing there, and the test gives the same answer wherever
+  // it stands for something (no sum too large, no sum a NaN, which the watch
+  // sees).
+  QUILAR_KERNEL_PART void LayerSumsAsTheyAre(double sumliq, double sumsol, double xl, double xs) {
+    missed |= LaneMask(MissesBound(sumliq, step, PoolBound(xl, ftd))) |
+              LaneMask(MissesBound(sumsol, step, PoolBound(xs, ftd)));
+    too_large |= LaneMask(sumliq > largest);
+  }
 
  private:
   QUILAR_KERNEL_PART void Bounds(double sumliq, double sumsol, double xl, double xs) {
@@ -78,7 +88,16 @@ struct FirstStepTest {
   BoundTest test{0.0, 0.0, 0.0};
 };
 
-// The test to make, not yet made.
-FirstStepTest PlanFirstStepTest(const ModelParameters& parameters, const StepChoiceMemory& memory);
+// Whether the step choice makes that test: the same for every pass of a run.
+inline bool TestsFirstStep(const ModelParameters& parameters, const StepChoiceMemory& memory) {
+  return !memory.ladder.rungs.empty() && Abs(parameters.FTD) <= 1.0;
+}
+
+// The test of the first step, not yet made, where TestsFirstStep.
+inline BoundTest FirstStepOf(const ModelParameters& parameters, const StepChoiceMemory& memory) {
+  const StepLadder& ladder = memory.ladder;
+  return BoundTest{ladder.rungs[static_cast<std::size_t>(GuessRung(ladder))], parameters.FTD,
+                   ladder.largest_sum};
+}
 
 }  // namespace quilar

@@ -216,20 +216,29 @@ struct LadderSearch {
 // Formed with the ladder, from the same DELTA.
 double LargestSum(const Choice& s) { return s.memory.ladder.largest_sum; }
 
+// The bounds taken one by one in the fast arithmetic, or, where the pass finds
+// its faults without the flags, in the checked one: its products may fault.
+double BoundByBound(const Choice& s, FaultFinding finding) {
+  return finding == FaultFinding::kFlags ? StepBoundByBound<double>(s)
+                                         : StepBoundByBound<Checked>(s);
+}
+
 // Where the test cannot give the reduction's answer without a fault of its own
 // (FTD beyond 1 in size, a rate sum so large that its product with DELTA could
 // overflow) or where no rung meets every bound, the bounds are taken one by
 // one, as the reduction does. `first` holds the test of the guess, made with
-// the sums wherever it is needed.
-double ChooseOnLadder(const Choice& s, VectorWidth width, const FirstStepTest& first) {
-  if (!(Abs(s.p.FTD) <= 1.0)) return StepBoundByBound<double>(s);
+// the sums wherever it is needed. The search on the ladder itself cannot
+// fault while the sums are finite.
+double ChooseOnLadder(const Choice& s, VectorWidth width, FaultFinding finding,
+                      const FirstStepTest& first) {
+  if (!(Abs(s.p.FTD) <= 1.0)) return BoundByBound(s, finding);
   LadderSearch search{s, LargestSum(s), width};
   const int guess = GuessRung(s.memory.ladder);
   const BoundTest& at_guess = first.test;
   const int rung = at_guess.too_large != 0 ? -1
                    : at_guess.missed != 0  ? search.Up(guess)
                                            : search.Down(guess);
-  if (rung < 0) return StepBoundByBound<double>(s);
+  if (rung < 0) return BoundByBound(s, finding);
   search.Remember(rung);
   return s.memory.ladder.rungs[static_cast<std::size_t>(rung)];
 }
@@ -244,22 +253,16 @@ void ChooseTimeStep(const ModelParameters& parameters, const Pools& pools, const
                                            : StepBoundByBound<Checked>(choice);
 }
 
-FirstStepTest PlanFirstStepTest(const ModelParameters& parameters, const StepChoiceMemory& memory) {
-  FirstStepTest first;
-  first.made = !memory.ladder.rungs.empty() && Abs(parameters.FTD) <= 1.0;
-  if (first.made) {
-    first.test = BoundTest{memory.ladder.rungs[static_cast<std::size_t>(GuessRung(memory.ladder))],
-                           parameters.FTD, memory.ladder.largest_sum};
-  }
-  return first;
-}
-
 void ChooseTimeStepAfterSums(const ModelParameters& parameters, const Pools& pools,
                              StepChoiceMemory& memory, Clock& clock, VectorWidth width,
-                             const FirstStepTest& first) {
+                             FaultFinding finding, const FirstStepTest& first) {
   const Choice choice{parameters, pools, memory, clock.TIMED};
-  clock.DELT = memory.ladder.rungs.empty() ? ReduceOneAtATime<double>(choice)
-                                           : ChooseOnLadder(choice, width, first);
+  if (!memory.ladder.rungs.empty()) {
+    clock.DELT = ChooseOnLadder(choice, width, finding, first);
+  } else {
+    clock.DELT = finding == FaultFinding::kFlags ? ReduceOneAtATime<double>(choice)
+                                                 : ReduceOneAtATime<Checked>(choice);
+  }
 }
 
 }  // namespace quilar

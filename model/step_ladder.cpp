@@ -29,17 +29,6 @@ void BuildStepLadder(StepLadder& ladder, double delta) {
   }
 }
 
-int GuessRung(const StepLadder& ladder) {
-  const int* f = ladder.found;
-  return f[0] != f[1] && f[0] == f[2] ? f[1] : f[0];
-}
-
-void RememberRung(StepLadder& ladder, int rung) {
-  ladder.found[2] = ladder.found[1];
-  ladder.found[1] = ladder.found[0];
-  ladder.found[0] = rung;
-}
-
 int KnownBinding(const StepLadder& ladder, int rung) {
   for (const StepLadder::Binding& b : ladder.bindings) {
     if (b.rung == rung) return b.bound;

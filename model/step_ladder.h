@@ -32,8 +32,15 @@ void BuildStepLadder(StepLadder& ladder, double delta);
 
 // The rung to test first: the last one found, or, where the step swings
 // between two rungs from pass to pass, the one before it.
-int GuessRung(const StepLadder& ladder);
-void RememberRung(StepLadder& ladder, int rung);
+inline int GuessRung(const StepLadder& ladder) {
+  const int* f = ladder.found;
+  return f[0] != f[1] && f[0] == f[2] ? f[1] : f[0];
+}
+inline void RememberRung(StepLadder& ladder, int rung) {
+  ladder.found[2] = ladder.found[1];
+  ladder.found[1] = ladder.found[0];
+  ladder.found[0] = rung;
+}
 
 // The bound that the rung below `rung` missed when `rung` was found, 0 when not
 // known; and its record, which displaces the older of the two.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "model/fault_watch.h"
 #include "model/kernel_variants.h"
 #include "model/model_state.h"
 #include "model/step_bound.h"
@@ -31,11 +32,12 @@ void ChooseTimeStep(const ModelParameters& parameters, const Pools& pools, const
                     StepChoiceMemory& memory, Clock& clock);
 
 // The same choice in the fast arithmetic once SUMLIQ and SUMSOL are formed
-// (ComputeRatesAndSums), with the test that PlanFirstStepTest planned, made
-// with them.
+// (ComputeRatesAndSums), with the test of the first step made with them. With
+// `finding` kWatch, what may fault here is formed in the checked arithmetic
+// (model/fault_watch.h).
 void ChooseTimeStepAfterSums(const ModelParameters& parameters, const Pools& pools,
                              StepChoiceMemory& memory, Clock& clock, VectorWidth width,
-                             const FirstStepTest& first);
+                             FaultFinding finding, const FirstStepTest& first);
 
 // Sets the finish flag when TIME has reached FINSEC, then advances the clock by
 // DELT. Throws RunFailure when the clock of a pass that is not the last stands

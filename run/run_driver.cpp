@@ -8,6 +8,7 @@
 
 #include "model/checks.h"
 #include "model/fault_flags.h"
+#include "model/fault_watch.h"
 #include "model/grid.h"
 #include "model/initial_state.h"
 #include "model/pass_plan.h"
@@ -161,7 +162,7 @@ void StepPass(Run& run, VectorWidth width) {
   const ModelParameters& p = s.parameters;
   BeginPass(run);
   run.phase = Phase::kUpdate;
-  UpdateState(p, s.grid, s.rates, s.clock, s.amounts, s.pools);
+  UpdateState(UpdatePartsOf(s));
   run.phase = Phase::kTotals;
   ComputeTotals(p, s.pools, s.amounts, s.totals);
   NotePoolReport(run, CheckPools(p, s.pools, s.clock, run.console, width));
@@ -176,35 +177,86 @@ void StepPass(Run& run, VectorWidth width) {
   AdvanceClock(s.clock);
 }
 
+// The fast arithmetic of a run: its kernels, of one vector width and way of
+// finding faults, picked once before the step loop, the parts of the state
+// they read and write, and the limits of its passes.
+struct FastArithmetic {
+  FastArithmetic(ModelState& s, VectorWidth width, FaultFinding finding)
+      : width(width),
+        finding(finding),
+        update_parts(UpdatePartsOf(s)),
+        rates_parts(RatesPartsOf(s)),
+        update(PickFastUpdate(s.parameters, width, finding)),
+        rates(PickFastRates(s.parameters, s.step_choice, width, finding)),
+        limits(LimitsOfPasses(s.parameters, s.grid, s.pools)) {}
+
+  VectorWidth width;
+  FaultFinding finding;
+  UpdateParts update_parts;
+  RatesParts rates_parts;
+  FastUpdate update;
+  FastRates rates;
+  PassLimits limits;
+};
+
 // The same pass in the fast arithmetic, with the same values and console
 // lines. The print-time decision comes first: it reads only the clock, which
 // the pass changes last. Knowing it, a pass that nobody sees (no print time,
 // not the last pass, no observer) leaves out what nobody reads
 // (model/pass_plan.h); the scan of the pools in the update stands for the
-// checks' own.
-void FastStepPass(Run& run, VectorWidth width, const PassLimits& limits, bool every_pass_seen) {
+// checks' own. Finding its faults without the flags, the pass shows `watch`
+// its values and forms what it forms once outside its kernels (the print-time
+// decision and record, the clock) in the checked arithmetic, which throws at a
+// fault (model/fault_watch.h).
+template <FaultFinding kFinding>
+void FastStepPass(Run& run, const FastArithmetic& fast, bool every_pass_seen, FaultWatch& watch) {
+  constexpr bool kWatched = kFinding == FaultFinding::kWatch;
   ModelState& s = run.state;
   const ModelParameters& p = s.parameters;
   BeginPass(run);
-  DecidePrintTimeFast(s.clock);
+  if constexpr (kWatched) {
+    DecidePrintTime(s.clock);
+  } else {
+    DecidePrintTimeFast(s.clock);
+  }
   const bool seen = every_pass_seen || s.clock.output_due == 1 || !(s.clock.TIME < s.clock.FINSEC);
   run.phase = Phase::kUpdate;
-  const PoolScan scan = UpdateStateFast(p, s.grid, s.rates, s.clock, s.amounts, s.pools, width,
-                                        seen, limits.pool_limit);
+  const PoolScan scan = (seen ? fast.update.seen : fast.update.unseen)(
+      fast.update_parts, fast.limits.pool_limit, watch);
   run.phase = Phase::kTotals;
-  ComputeTotalsFast(p, s.pools, s.amounts, s.totals, seen || scan.beyond_limit != 0);
-  if (scan.below_zero != 0 || limits.constant_pools_below_zero) {
+  const bool sums = seen || scan.beyond_limit != 0;
+  if constexpr (kWatched) {
+    ComputeTotalsFast(p, s.pools, s.amounts, s.totals, sums, watch);
+  } else {
+    ComputeTotalsFast(p, s.pools, s.amounts, s.totals, sums);
+  }
+  if (scan.below_zero != 0 || fast.limits.constant_pools_below_zero) {
     NotePoolReport(run, ReportPoolsBelowZero(p, s.pools, s.clock, run.console));
   }
   run.phase = Phase::kRates;
-  const FirstStepTest first =
-      ComputeRatesAndSums(p, s.grid, s.pools, s.rates, s.step_choice, width, seen);
+  const FirstStepTest first = ComputeRatesAndSums(fast.rates, fast.rates_parts, seen, watch);
   run.phase = Phase::kPrintTimeDecision;
-  RecordIfDue(run, true);
+  RecordIfDue(run, !kWatched);
   run.phase = Phase::kStepChoice;
-  ChooseTimeStepAfterSums(p, s.pools, s.step_choice, s.clock, width, first);
+  ChooseTimeStepAfterSums(p, s.pools, s.step_choice, s.clock, fast.width, kFinding, first);
   run.phase = Phase::kClock;
-  AdvanceClockFast(s.clock);
+  if constexpr (kWatched) {
+    AdvanceClock(s.clock);
+  } else {
+    AdvanceClockFast(s.clock);
+  }
+}
+
+using FastPassFunction = void (*)(Run&, const FastArithmetic&, bool, FaultWatch&);
+
+// The pass of the way of finding faults, called through a pointer: a function
+// of its own, which an engine that compiles in tiers (WebAssembly) optimises
+// while the loop goes on.
+FastPassFunction FastPassOf(FaultFinding finding) {
+  if constexpr (kHasFaultFlags) {
+    if (finding == FaultFinding::kFlags) return &FastStepPass<FaultFinding::kFlags>;
+  }
+  return &FastStepPass<FaultFinding::kWatch>;
 }
 
 // The state before the first pass, kept for a pass done again, without the
@@ -222,30 +274,35 @@ void BackToStart(ModelState& state, const ModelState& start) {
   state.step_choice.ladder.rungs = std::move(rungs);
 }
 
-// The step loop, pass after pass, in the fast arithmetic where the machine has
-// exception flags. A pass after which a flag is raised has met a fault
-// somewhere in its operations, or a failure that follows from one: the run is
-// done again from the start of the loop, the passes before that one in the
-// fast arithmetic with the console muted (they raised nothing), and that pass
-// in the checked arithmetic, which stops at the first fault in program order.
-// Its console output up to there is what the run writes; a pass whose flags
-// the checked arithmetic does not confirm goes on as if nothing had happened.
+// The step loop, pass after pass, in the fast arithmetic unless asked for the
+// checked one. A pass that has met a fault somewhere in its operations, or a
+// failure that follows from one, as its flags (or, without them, its watch or a
+// checked part of it) tell: the run is done again from the start of the loop,
+// the passes before that one in the fast arithmetic with the console muted
+// (they met none), and that pass in the checked arithmetic, which stops at the
+// first fault in program order. Its console output up to there is what the run
+// writes; a pass whose fault the checked arithmetic does not confirm goes on
+// as if nothing had happened.
 class Loop {
  public:
   Loop(Run& run, const LoopSettings& settings)
       : run_(run),
         settings_(settings),
         width_(UsedVectorWidth(settings.vectors)),
-        fast_(kHasFaultFlags && settings.arithmetic != Arithmetic::kChecked),
+        fast_(settings.arithmetic != Arithmetic::kChecked),
         start_(fast_ ? StartOf(run.state) : ModelState{}),
-        limits_(LimitsOfPasses(run.state.parameters, run.state.grid, run.state.pools)),
+        arithmetic_(run.state, width_,
+                    kHasFaultFlags && settings.arithmetic == Arithmetic::kAutomatic
+                        ? FaultFinding::kFlags
+                        : FaultFinding::kWatch),
+        fast_pass_(FastPassOf(arithmetic_.finding)),
         start_line_end_(run.console.line_end_pending),
         start_reports_(run.pool_reports),
         last_progress_(std::chrono::steady_clock::now()) {}
 
   std::optional<RunEnd> Go() {
     CommitConsole(run_.console);
-    ClearFaultFlags();
+    ClearFaults();
     ModelState& s = run_.state;
     do {
       if (std::optional<RunEnd> end = Pass()) return end;
@@ -260,21 +317,33 @@ class Loop {
   }
 
  private:
-  // One pass, done again in the checked arithmetic where its flags say so.
+  // One pass, done again in the checked arithmetic where it met a fault.
   std::optional<RunEnd> Pass() {
     try {
       OnePass();
     } catch (const ArithmeticFault& fault) {
-      return Fault(run_, fault);  // the checked arithmetic throughout
+      // The checked arithmetic throughout, or a checked part of a fast pass.
+      if (!fast_) return Fault(run_, fault);
+      return RedoPassChecked();
     } catch (const RunFailure& failure) {
-      if (!(fast_ && FaultFlagsRaised())) return Failure(run_, failure.message);
+      if (!(fast_ && FaultMet())) return Failure(run_, failure.message);
     }
-    if (fast_ && FaultFlagsRaised()) return RedoPassChecked();
+    if (fast_ && FaultMet()) return RedoPassChecked();
     return std::nullopt;
   }
 
-  // The run from the start of the loop up to the pass after which a flag was
-  // raised, that pass in the checked arithmetic.
+  // Whether the fast pass under way has met a fault so far.
+  bool FaultMet() const {
+    return arithmetic_.finding == FaultFinding::kFlags ? FaultFlagsRaised() : watch_.Raised();
+  }
+
+  void ClearFaults() {
+    ClearFaultFlags();
+    watch_ = FaultWatch{};
+  }
+
+  // The run from the start of the loop up to the pass that met a fault, that
+  // pass in the checked arithmetic.
   std::optional<RunEnd> RedoPassChecked() {
     const std::int32_t noticed = run_.state.clock.ICOUNT;
     UndoConsole(run_.console);
@@ -283,7 +352,7 @@ class Loop {
     run_.console.line_end_pending = start_line_end_;
     run_.pool_reports = start_reports_;
     run_.console.muted = true;
-    ClearFaultFlags();
+    ClearFaults();
     // The passes before did not fault the first time; they do not now.
     while (run_.state.clock.ICOUNT + 1 < noticed) {
       OnePass();
@@ -300,13 +369,13 @@ class Loop {
     } catch (const RunFailure& failure) {
       return Failure(run_, failure.message);
     }
-    ClearFaultFlags();
+    ClearFaults();
     return std::nullopt;
   }
 
   void OnePass() {
     if (fast_) {
-      FastStepPass(run_, width_, limits_, settings_.observer != nullptr);
+      fast_pass_(run_, arithmetic_, settings_.observer != nullptr, watch_);
     } else {
       StepPass(run_, width_);
     }
@@ -338,7 +407,9 @@ class Loop {
   const VectorWidth width_;  // of the fast arithmetic and the checks
   const bool fast_;          // the fast arithmetic, the checked one where a pass faults
   const ModelState start_;   // the state before the first pass, for a pass done again
-  const PassLimits limits_;
+  const FastArithmetic arithmetic_;
+  const FastPassFunction fast_pass_;
+  FaultWatch watch_;  // of the pass under way, where the fast arithmetic finds faults so
   const bool start_line_end_;
   const PoolReports start_reports_;
   std::chrono::steady_clock::time_point last_progress_;

@@ -5,8 +5,10 @@
 namespace quilar {
 
 enum class Arithmetic {
-  kAutomatic,  // fast, checked where a pass raised a fault (and where the machine has no flags)
-  kChecked,    // every pass in the checked arithmetic (slower, same results)
+  kAutomatic,     // fast, checked where a pass faulted: found by the processor's exception flags,
+                  // or as kWithoutFlags where the machine has none (WebAssembly)
+  kChecked,       // every pass in the checked arithmetic (slower, same results)
+  kWithoutFlags,  // fast, each pass's faults found by testing its values, not by the flags
 };
 
 enum class VectorWidth {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "model/fault_watch.h"
 #include "model/model_state.h"
 #include "model/pass_plan.h"
 #include "model/rates.h"
@@ -19,38 +20,59 @@
 
 namespace quilar {
 
-// The checked arithmetic, and the fast one in each vector width.
-enum class Path { kChecked, kPortable, kWide };
-
-inline std::vector<Path> Paths() {
-  std::vector<Path> paths = {Path::kChecked, Path::kPortable};
-  if (WideKernelsAvailable()) paths.push_back(Path::kWide);
-  return paths;
-}
+// The checked arithmetic, the fast one in each vector width finding faults by
+// the flags, and the fast one in the widest vectors finding them by its watch
+// (model/fault_watch.h).
+enum class Path { kChecked, kPortable, kWide, kWatched };
 
 inline std::vector<Path> FastPaths() {
   std::vector<Path> paths = {Path::kPortable};
   if (WideKernelsAvailable()) paths.push_back(Path::kWide);
+  paths.push_back(Path::kWatched);
+  return paths;
+}
+
+inline std::vector<Path> Paths() {
+  std::vector<Path> paths = FastPaths();
+  paths.insert(paths.begin(), Path::kChecked);
   return paths;
 }
 
 inline VectorWidth WidthOf(Path path) {
+  if (path == Path::kWatched) return UsedVectorWidth(VectorWidth::kAutomatic);
   return path == Path::kWide ? VectorWidth::kWide : VectorWidth::kPortable;
 }
 
+inline FaultFinding FindingOf(Path path) {
+  return path == Path::kWatched ? FaultFinding::kWatch : FaultFinding::kFlags;
+}
+
 inline const char* PathName(Path path) {
-  return path == Path::kChecked ? "checked" : path == Path::kPortable ? "portable" : "wide";
+  switch (path) {
+    case Path::kChecked:
+      return "checked";
+    case Path::kPortable:
+      return "portable";
+    case Path::kWide:
+      return "wide";
+    case Path::kWatched:
+      return "watched";
+  }
+  return "";
 }
 
 // The rates of the pass, and for the fast arithmetic the step choice's sums
-// with them; returns the test of the first step for ChooseStep.
-inline FirstStepTest FormRates(ModelState& s, Path path) {
+// with them; returns the test of the first step for ChooseStep. The fast
+// arithmetic's kernels show `watch` what they watch.
+inline FirstStepTest FormRates(ModelState& s, Path path, FaultWatch* watch = nullptr) {
   if (path == Path::kChecked) {
     ComputeRates(s.parameters, s.grid, s.pools, s.rates);
     return {};
   }
-  return ComputeRatesAndSums(s.parameters, s.grid, s.pools, s.rates, s.step_choice, WidthOf(path),
-                             true);
+  FaultWatch unused;
+  return ComputeRatesAndSums(
+      PickFastRates(s.parameters, s.step_choice, WidthOf(path), FindingOf(path)), RatesPartsOf(s),
+      true, watch != nullptr ? *watch : unused);
 }
 
 // The step choice after Rates.
@@ -58,17 +80,20 @@ inline void ChooseStep(ModelState& s, Path path, const FirstStepTest& first) {
   if (path == Path::kChecked) {
     ChooseTimeStep(s.parameters, s.pools, s.rates, s.step_choice, s.clock);
   } else {
-    ChooseTimeStepAfterSums(s.parameters, s.pools, s.step_choice, s.clock, WidthOf(path), first);
+    ChooseTimeStepAfterSums(s.parameters, s.pools, s.step_choice, s.clock, WidthOf(path),
+                            FindingOf(path), first);
   }
 }
 
 // One pass of the step loop; returns whether it was a print time. The fast
-// arithmetic forms everything where `seen`, as on a print time.
-inline bool Pass(ModelState& s, Path path, bool seen = true) {
+// arithmetic forms everything where `seen`, as on a print time; finding faults
+// without the flags, it forms the print-time decision and the clock in the
+// checked arithmetic and shows `watch` what its kernels watch.
+inline bool Pass(ModelState& s, Path path, bool seen = true, FaultWatch* watch = nullptr) {
   const ModelParameters& p = s.parameters;
   s.clock.ICOUNT += 1;
   if (path == Path::kChecked) {
-    UpdateState(p, s.grid, s.rates, s.clock, s.amounts, s.pools);
+    UpdateState(UpdatePartsOf(s));
     ComputeTotals(p, s.pools, s.amounts, s.totals);
     ComputeRates(p, s.grid, s.pools, s.rates);
     DecidePrintTime(s.clock);
@@ -78,16 +103,33 @@ inline bool Pass(ModelState& s, Path path, bool seen = true) {
     return due;
   }
   const VectorWidth width = WidthOf(path);
-  DecidePrintTimeFast(s.clock);
+  const FaultFinding finding = FindingOf(path);
+  const bool watched = finding == FaultFinding::kWatch;
+  FaultWatch unused;
+  FaultWatch& w = watch != nullptr ? *watch : unused;
+  if (watched) {
+    DecidePrintTime(s.clock);
+  } else {
+    DecidePrintTimeFast(s.clock);
+  }
   const bool due = s.clock.output_due == 1;
   const double limit = LimitsOfPasses(p, s.grid, s.pools).pool_limit;
-  const PoolScan scan =
-      UpdateStateFast(p, s.grid, s.rates, s.clock, s.amounts, s.pools, width, seen, limit);
-  ComputeTotalsFast(p, s.pools, s.amounts, s.totals, seen || scan.beyond_limit != 0);
-  const FirstStepTest first =
-      ComputeRatesAndSums(p, s.grid, s.pools, s.rates, s.step_choice, width, seen);
-  ChooseTimeStepAfterSums(p, s.pools, s.step_choice, s.clock, width, first);
-  AdvanceClockFast(s.clock);
+  const FastUpdate update = PickFastUpdate(p, width, finding);
+  const PoolScan scan = (seen ? update.seen : update.unseen)(UpdatePartsOf(s), limit, w);
+  const bool sums = seen || scan.beyond_limit != 0;
+  if (watched) {
+    ComputeTotalsFast(p, s.pools, s.amounts, s.totals, sums, w);
+  } else {
+    ComputeTotalsFast(p, s.pools, s.amounts, s.totals, sums);
+  }
+  const FirstStepTest first = ComputeRatesAndSums(PickFastRates(p, s.step_choice, width, finding),
+                                                  RatesPartsOf(s), seen, w);
+  ChooseTimeStepAfterSums(p, s.pools, s.step_choice, s.clock, width, finding, first);
+  if (watched) {
+    AdvanceClock(s.clock);
+  } else {
+    AdvanceClockFast(s.clock);
+  }
   return due;
 }
 

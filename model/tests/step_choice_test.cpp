@@ -217,25 +217,33 @@ TEST(StepChoice, FirstBoundThatNoStepMeetsIsReported) {
 
 // Products beyond the largest double are overflows where the reduction forms
 // them: the checked step choice finds them bound by bound, the fast one
-// raises the overflow flag.
+// raises the overflow flag, and the fast one that finds faults without the
+// flags takes those bounds in the checked arithmetic.
 TEST(StepChoice, ProductThatOverflowsIsAFault) {
   for (const Path path : Paths()) {
     const FloatingPointEnvironment environment;
     ModelState s = Layers(10, 3600.0, 0.1);
     MassFlowAlone(s, 1, 1e305);  // SUMLIQ(1) x 3600 overflows
     ClearFaultFlags();
-    const FirstStepTest first = FormRates(s, path);
-    EXPECT_FALSE(FaultFlagsRaised()) << PathName(path);
+    FaultWatch watch;
+    const FirstStepTest first = FormRates(s, path, &watch);
+    // Finding faults by the watch, the first step's test forms products that
+    // may overflow, raising a flag that nothing reads.
+    if (path != Path::kWatched) {
+      EXPECT_FALSE(FaultFlagsRaised()) << PathName(path);
+    }
+    EXPECT_FALSE(watch.Raised()) << PathName(path);
+    const bool throws = path == Path::kChecked || path == Path::kWatched;
     try {
       ChooseStep(s, path, first);
-      if (path == Path::kChecked) ADD_FAILURE() << "no fault";
+      if (throws) ADD_FAILURE() << PathName(path) << ": no fault";
     } catch (const ArithmeticFault& fault) {
-      EXPECT_EQ(Path::kChecked, path);
+      EXPECT_TRUE(throws) << PathName(path);
       EXPECT_EQ(FaultKind::kOverflow, fault.kind);
       EXPECT_EQ(1, fault.index);
     } catch (const RunFailure&) {
     }
-    if (path != Path::kChecked && kHasFaultFlags) {
+    if (!throws && kHasFaultFlags) {
       EXPECT_TRUE(FaultFlagsRaised()) << PathName(path);
     }
   }

@@ -89,25 +89,29 @@ std::vector<VectorWidth> FastWidths() {
   return widths;
 }
 
-// The fast arithmetic in every width ends as the checked arithmetic does, with the same
-// console; returns the checked outcome.
+// The fast arithmetic in every width, finding faults by the flags and without
+// them, ends as the checked arithmetic does, with the same console; returns the
+// checked outcome.
 LoopOutcome ExpectSameAsChecked(const std::function<void(ModelState&)>& prepare) {
   const LoopOutcome checked = RunLoop(Arithmetic::kChecked, VectorWidth::kAutomatic, prepare);
-  for (const VectorWidth width : FastWidths()) {
-    const LoopOutcome fast = RunLoop(Arithmetic::kAutomatic, width, prepare);
-    const int variant = static_cast<int>(width);
-    EXPECT_EQ(checked.console, fast.console) << variant;
-    EXPECT_EQ(checked.passes, fast.passes) << variant;
-    EXPECT_EQ(checked.end.has_value(), fast.end.has_value()) << variant;
-    if (checked.end && fast.end) {
-      EXPECT_EQ(checked.end->outcome, fast.end->outcome) << variant;
-      EXPECT_EQ(checked.end->message, fast.end->message) << variant;
-      EXPECT_EQ(checked.end->pass, fast.end->pass) << variant;
-      EXPECT_EQ(checked.end->phase, fast.end->phase) << variant;
-      EXPECT_EQ(std::string(checked.end->quantity ? checked.end->quantity : ""),
-                std::string(fast.end->quantity ? fast.end->quantity : ""))
-          << variant;
-      EXPECT_EQ(checked.end->index, fast.end->index) << variant;
+  for (const Arithmetic arithmetic : {Arithmetic::kAutomatic, Arithmetic::kWithoutFlags}) {
+    for (const VectorWidth width : FastWidths()) {
+      const LoopOutcome fast = RunLoop(arithmetic, width, prepare);
+      const std::string variant = std::to_string(static_cast<int>(arithmetic)) + " " +
+                                  std::to_string(static_cast<int>(width));
+      EXPECT_EQ(checked.console, fast.console) << variant;
+      EXPECT_EQ(checked.passes, fast.passes) << variant;
+      EXPECT_EQ(checked.end.has_value(), fast.end.has_value()) << variant;
+      if (checked.end && fast.end) {
+        EXPECT_EQ(checked.end->outcome, fast.end->outcome) << variant;
+        EXPECT_EQ(checked.end->message, fast.end->message) << variant;
+        EXPECT_EQ(checked.end->pass, fast.end->pass) << variant;
+        EXPECT_EQ(checked.end->phase, fast.end->phase) << variant;
+        EXPECT_EQ(std::string(checked.end->quantity ? checked.end->quantity : ""),
+                  std::string(fast.end->quantity ? fast.end->quantity : ""))
+            << variant;
+        EXPECT_EQ(checked.end->index, fast.end->index) << variant;
+      }
     }
   }
   return checked;

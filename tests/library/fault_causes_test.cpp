@@ -79,9 +79,10 @@ TEST(FaultCauses, EachCauseFromTheChangeThatBringsItAbout) {
   for (std::size_t i = 0; i < causes.size(); ++i) {
     const Row& row = Rows()[i];
     const std::string text = ParameterText(row.changes);
-    for (const Arithmetic arithmetic : {Arithmetic::kAutomatic, Arithmetic::kChecked}) {
-      const std::string where = "cause " + std::to_string(i) +
-                                (arithmetic == Arithmetic::kChecked ? " checked" : " automatic");
+    for (const Arithmetic arithmetic :
+         {Arithmetic::kAutomatic, Arithmetic::kChecked, Arithmetic::kWithoutFlags}) {
+      const std::string where = "cause " + std::to_string(i) + " arithmetic " +
+                                std::to_string(static_cast<int>(arithmetic));
       const FloatingPointEnvironment environment;
       quilar::Run run;
       const std::string_view bytes = text;

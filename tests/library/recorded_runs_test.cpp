@@ -1,7 +1,8 @@
 // Every recorded run through the library, in each variant of its arithmetic:
-// the fast one in both vector widths this processor has and the checked one
-// throughout (as a machine without exception flags runs it), one after the
-// other and then all at once in eight threads.
+// the fast one in both vector widths this processor has, the fast one finding
+// its faults without the exception flags (as a machine without them runs it)
+// and the checked one throughout, one after the other and then all at once in
+// eight threads.
 #include "tests/library/recorded_runs.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,13 @@ std::vector<Variant> Variants() {
   std::vector<Variant> variants = {
       {"portable", Arithmetic::kAutomatic, VectorWidth::kPortable},
       {"checked", Arithmetic::kChecked, VectorWidth::kAutomatic},
+      {"without flags", Arithmetic::kWithoutFlags, VectorWidth::kPortable},
   };
   RunOptions probe;
   probe.vectors = VectorWidth::kWide;
   if (RunParameterText("", probe).outcome != Outcome::kRunFailure) {
     variants.push_back({"wide", Arithmetic::kAutomatic, VectorWidth::kWide});
+    variants.push_back({"wide without flags", Arithmetic::kWithoutFlags, VectorWidth::kWide});
   }
   return variants;
 }

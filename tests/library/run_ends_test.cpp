@@ -23,7 +23,8 @@ std::string Example() {
 // The step counter is a signed 32-bit integer: the pass that would raise it
 // beyond 2147483647 ends the run with the model's report, in every arithmetic.
 TEST(RunEnds, StepCounterAtItsLimit) {
-  for (const Arithmetic arithmetic : {Arithmetic::kAutomatic, Arithmetic::kChecked}) {
+  for (const Arithmetic arithmetic :
+       {Arithmetic::kAutomatic, Arithmetic::kChecked, Arithmetic::kWithoutFlags}) {
     const FloatingPointEnvironment environment;
     quilar::Run run;
     const std::string bytes = Example();
