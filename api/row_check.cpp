@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "params/parameter_set.h"
+#include "quilar/quoted_text.h"
 #include "results/result_file.h"
 
 namespace quilar::detail {
@@ -19,7 +20,7 @@ namespace {
 std::string Shown(const ParameterValue& value) {
   switch (value.kind) {
     case ValueKind::kText:
-      return "\"" + value.text + "\"";
+      return QuotedText(value.text);
     case ValueKind::kInteger:
       return std::to_string(value.integer);
     case ValueKind::kReal:

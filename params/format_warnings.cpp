@@ -10,6 +10,7 @@
 #include "params/derivation_text.h"
 #include "params/record_words.h"
 #include "quilar/parameter_writer.h"
+#include "quilar/quoted_text.h"
 #include "textio/input_fields.h"
 #include "textio/real_text.h"
 #include "textio/record_text.h"

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "params/parameter_set.h"
+#include "quilar/quoted_text.h"
 #include "textio/input_fields.h"
 
 namespace quilar {
@@ -67,44 +68,10 @@ std::string ShowNumber(double value) {
   return text;
 }
 
-// A text in single quotes, control characters as escapes, so that a message
-// stays one printable line.
-std::string ShowText(std::string_view text) {
-  std::string shown = "'";
-  for (const char c : text) {
-    const auto code = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      shown += "\\n";
-    } else if (c == '\r') {
-      shown += "\\r";
-    } else if (c == '\t') {
-      shown += "\\t";
-    } else if (c == '\\' || c == '\'') {
-      shown += '\\';
-      shown += c;
-    } else if (code < 0x20 || code == 0x7f) {
-      constexpr char kHex[] = "0123456789abcdef";
-      shown += "\\x";
-      shown += kHex[code >> 4];
-      shown += kHex[code & 15];
-    } else {
-      shown += c;
-    }
-  }
-  return shown + "'";
-}
-
-std::string Quoted(std::string_view text) {
-  std::string quoted(1, '"');
-  quoted += text;
-  quoted += '"';
-  return quoted;
-}
-
 // "; the nearest values that fit are A ("a") and B ("b")", or the one there is.
 std::string NearestValues(const FieldText& field) {
   const auto one = [](double value, const std::string& text) {
-    return ShowNumber(value) + " (" + Quoted(text) + ")";
+    return ShowNumber(value) + " (" + QuotedText(text) + ")";
   };
   if (field.has_below && field.has_above) {
     return "; the nearest values that fit are " + one(field.below, field.below_text) + " and " +
@@ -550,7 +517,7 @@ std::string RoundedText(const Setting& given, const Setting& written, const Fiel
     return s.kind == ParameterKind::kInteger ? std::to_string(s.integer) : ShowNumber(s.real);
   };
   return shown(given) + " cannot be written exactly in its field; the nearest value that fits, " +
-         shown(written) + " (" + Quoted(field.text) + "), was written";
+         shown(written) + " (" + QuotedText(field.text) + "), was written";
 }
 
 // Sets one value into `bytes`; the outcome tells where, or why not.
@@ -558,7 +525,7 @@ void SetOne(std::string& bytes, const Setting& given, SettingFit fit, SettingOut
   const std::string& key = given.key;
   const ParameterInfo* const parameter = FindParameter(key);
   if (parameter == nullptr) {
-    outcome.message = ShowText(key) + " is not a parameter key of quilar";
+    outcome.message = QuotedText(key) + " is not a parameter key of quilar";
     return;
   }
   if (parameter->kind != given.kind) {
@@ -590,7 +557,7 @@ void SetOne(std::string& bytes, const Setting& given, SettingFit fit, SettingOut
       const std::string_view word = LeadingWord(data);
       const std::string owner = FindParameter(word) != nullptr
                                     ? "which is the record of " + std::string(word)
-                                    : "which begins with " + ShowText(word);
+                                    : "which begins with " + QuotedText(word);
       outcome.message = "quilar reads " + key + " from line " + line + ", " + owner +
                         "; put a record of " + key + " before that line";
       return;
@@ -716,18 +683,18 @@ FieldText IntegerFieldText(std::int64_t value) {
 FieldText TextFieldText(std::string_view value) {
   FieldText field;
   if (value.size() > kTextWidth) {
-    field.message = ShowText(value) + " is longer than the 12 characters of a text field";
+    field.message = QuotedText(value) + " is longer than the 12 characters of a text field";
     return field;
   }
   if (value.find_first_of("\r\n") != std::string_view::npos) {
-    field.message = ShowText(value) + " holds a line end, which would end the record";
+    field.message = QuotedText(value) + " holds a line end, which would end the record";
     return field;
   }
   const TextValue read = ReadTextField(AsRecord(value));
   std::string wanted(value);
   wanted.resize(kTextWidth, ' ');
   if (std::string_view(read.data(), read.size()) != wanted) {
-    field.message = ShowText(value) + " cannot be written in a text field";
+    field.message = QuotedText(value) + " cannot be written in a text field";
     return field;
   }
   field.ok = true;
@@ -751,7 +718,7 @@ SettingText ReadSetting(std::string_view key, std::string_view text) {
   SettingText read;
   const ParameterInfo* const parameter = FindParameter(key);
   if (parameter == nullptr) {
-    read.message = ShowText(key) + " is not a parameter key of quilar";
+    read.message = QuotedText(key) + " is not a parameter key of quilar";
     return read;
   }
   switch (parameter->kind) {
@@ -760,7 +727,7 @@ SettingText ReadSetting(std::string_view key, std::string_view text) {
       break;
     case ParameterKind::kInteger: {
       if (!IsWholeNumber(text)) {
-        read.message = ShowText(text) + " is not a whole number";
+        read.message = QuotedText(text) + " is not a whole number";
         return read;
       }
       const std::string_view digits = text.substr(text.front() == '+');
@@ -768,7 +735,7 @@ SettingText ReadSetting(std::string_view key, std::string_view text) {
       const auto [end, error] =
           std::from_chars(digits.data(), digits.data() + digits.size(), value);
       if (error != std::errc() || end != digits.data() + digits.size()) {
-        read.message = ShowText(text) + " is far beyond the integers of quilar (-2147483648 to " +
+        read.message = QuotedText(text) + " is far beyond the integers of quilar (-2147483648 to " +
                        "2147483647)";
         return read;
       }
@@ -777,7 +744,7 @@ SettingText ReadSetting(std::string_view key, std::string_view text) {
     }
     case ParameterKind::kReal: {
       if (!IsDecimal(text)) {
-        read.message = ShowText(text) + " is not a decimal number";
+        read.message = QuotedText(text) + " is not a decimal number";
         return read;
       }
       const std::string_view number = text.substr(text.front() == '+');
@@ -786,13 +753,13 @@ SettingText ReadSetting(std::string_view key, std::string_view text) {
           std::from_chars(number.data(), number.data() + number.size(), value);
       if (error == std::errc::result_out_of_range) {
         read.message =
-            ShowText(text) + (PowerOfDecimal(number) > 0
-                                  ? " is too large for a double"
-                                  : " is too close to zero for a double (it would be 0)");
+            QuotedText(text) + (PowerOfDecimal(number) > 0
+                                    ? " is too large for a double"
+                                    : " is too close to zero for a double (it would be 0)");
         return read;
       }
       if (error != std::errc() || end != number.data() + number.size()) {
-        read.message = ShowText(text) + " is not a decimal number";
+        read.message = QuotedText(text) + " is not a decimal number";
         return read;
       }
       read.setting = RealSetting(std::string(key), value);

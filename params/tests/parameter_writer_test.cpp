@@ -179,11 +179,13 @@ TEST(TextFieldText, AtMostTwelveCharactersWithoutLineEnds) {
       {"k.r", true, ""},
       {"", true, ""},
       {"twelve chars", true, ""},
-      {"  lead trail ", false, "'  lead trail ' is longer than the 12 characters of a text field"},
-      {"thirteen char", false, "'thirteen char' is longer than the 12 characters of a text field"},
+      {"  lead trail ", false,
+       "\"  lead trail \" is longer than the 12 characters of a text field"},
+      {"thirteen char", false,
+       "\"thirteen char\" is longer than the 12 characters of a text field"},
       {"a\x1a\0b"s, true, ""},  // code 26 and code 0 are read like any character
-      {"a\nb", false, "'a\\nb' holds a line end, which would end the record"},
-      {"a\rb", false, "'a\\rb' holds a line end, which would end the record"},
+      {"a\nb", false, "\"a\\nb\" holds a line end, which would end the record"},
+      {"a\rb", false, "\"a\\rb\" holds a line end, which would end the record"},
   };
   for (const auto& row : rows) {
     const FieldText field = TextFieldText(row.value);
@@ -214,27 +216,27 @@ TEST(ReadSetting, TakesTheKindOfTheKeysParameter) {
       {"IMAX", "0.1000000000000000055511151231257827", ParameterKind::kReal, 0.1, 0, nullptr},
       {"IMAX", "4.9e-324", ParameterKind::kReal, 4.9e-324, 0, nullptr},
       {"IMAX", "1e-400", ParameterKind::kReal, 0, 0,
-       "'1e-400' is too close to zero for a double (it would be 0)"},
+       "\"1e-400\" is too close to zero for a double (it would be 0)"},
       {"IMAX", "-0.0001e-320", ParameterKind::kReal, 0, 0,
-       "'-0.0001e-320' is too close to zero for a double (it would be 0)"},
-      {"IMAX", "1e400", ParameterKind::kReal, 0, 0, "'1e400' is too large for a double"},
-      {"IMAX", "18e307", ParameterKind::kReal, 0, 0, "'18e307' is too large for a double"},
-      {"IMAX", "abc", ParameterKind::kReal, 0, 0, "'abc' is not a decimal number"},
-      {"IMAX", "1.5D3", ParameterKind::kReal, 0, 0, "'1.5D3' is not a decimal number"},
-      {"IMAX", "inf", ParameterKind::kReal, 0, 0, "'inf' is not a decimal number"},
-      {"IMAX", "0x10", ParameterKind::kReal, 0, 0, "'0x10' is not a decimal number"},
-      {"IMAX", "", ParameterKind::kReal, 0, 0, "'' is not a decimal number"},
-      {"IMAX", "1\n2", ParameterKind::kReal, 0, 0, "'1\\n2' is not a decimal number"},
+       "\"-0.0001e-320\" is too close to zero for a double (it would be 0)"},
+      {"IMAX", "1e400", ParameterKind::kReal, 0, 0, "\"1e400\" is too large for a double"},
+      {"IMAX", "18e307", ParameterKind::kReal, 0, 0, "\"18e307\" is too large for a double"},
+      {"IMAX", "abc", ParameterKind::kReal, 0, 0, "\"abc\" is not a decimal number"},
+      {"IMAX", "1.5D3", ParameterKind::kReal, 0, 0, "\"1.5D3\" is not a decimal number"},
+      {"IMAX", "inf", ParameterKind::kReal, 0, 0, "\"inf\" is not a decimal number"},
+      {"IMAX", "0x10", ParameterKind::kReal, 0, 0, "\"0x10\" is not a decimal number"},
+      {"IMAX", "", ParameterKind::kReal, 0, 0, "\"\" is not a decimal number"},
+      {"IMAX", "1\n2", ParameterKind::kReal, 0, 0, "\"1\\n2\" is not a decimal number"},
       {"INC", "10", ParameterKind::kInteger, 0, 10, nullptr},
       {"INC", "-007", ParameterKind::kInteger, 0, -7, nullptr},
       {"INC", "+5", ParameterKind::kInteger, 0, 5, nullptr},
       {"INC", "3000000000", ParameterKind::kInteger, 0, 3000000000, nullptr},
-      {"INC", "2.0", ParameterKind::kInteger, 0, 0, "'2.0' is not a whole number"},
+      {"INC", "2.0", ParameterKind::kInteger, 0, 0, "\"2.0\" is not a whole number"},
       {"INC", "99999999999999999999", ParameterKind::kInteger, 0, 0,
-       "'99999999999999999999' is far beyond the integers of quilar (-2147483648 to "
+       "\"99999999999999999999\" is far beyond the integers of quilar (-2147483648 to "
        "2147483647)"},
       {"FILE", " k.r", ParameterKind::kText, 0, 0, nullptr},
-      {"KD", "5", ParameterKind::kReal, 0, 0, "'KD' is not a parameter key of quilar"},
+      {"KD", "5", ParameterKind::kReal, 0, 0, "\"KD\" is not a parameter key of quilar"},
   };
   for (const auto& row : rows) {
     const SettingText read = ReadSetting(row.key, row.text);
@@ -388,13 +390,13 @@ TEST(SetParameters, RefusesWhatWouldChangeAnotherParameterOrNotReadBack) {
        "Temperature 20\nT        0.3\n",
        {RealSetting("T", 0.4)},
        "",
-       "quilar reads T from line 1, which begins with 'Temperature'; put a record of T before "
+       "quilar reads T from line 1, which begins with \"Temperature\"; put a record of T before "
        "that line"},
       {"V in a label",
        "V-pot    10.0\n",
        {RealSetting("V", 5.0)},
        "",
-       "quilar reads V from line 1, which begins with 'V-pot'; put a record of V before that "
+       "quilar reads V from line 1, which begins with \"V-pot\"; put a record of V before that "
        "line"},
       {"a new DELTA record would be read for DE",
        "FILE     x.r\n",
@@ -412,7 +414,7 @@ TEST(SetParameters, RefusesWhatWouldChangeAnotherParameterOrNotReadBack) {
        "KD       5.0\n",
        {RealSetting("KD", 5.0)},
        "",
-       "'KD' is not a parameter key of quilar"},
+       "\"KD\" is not a parameter key of quilar"},
       {"another kind",
        "INC      10\n",
        {RealSetting("INC", 10.0)},
@@ -434,7 +436,7 @@ TEST(SetParameters, RefusesWhatWouldChangeAnotherParameterOrNotReadBack) {
        "FILE     x.r\n",
        {TextSetting("FILE", "much-too-long.r")},
        "",
-       "'much-too-long.r' is longer than the 12 characters of a text field"},
+       "\"much-too-long.r\" is longer than the 12 characters of a text field"},
   };
   for (const EditRow& row : rows) {
     const ParameterFileEdit edit = SetParameters(row.base, row.settings);
@@ -499,7 +501,7 @@ TEST(SetParameters, NearestWritesTheNearestValueThatFitsAndSaysSo) {
       {RealSetting("IMAX", std::nan("")), 0.0, nullptr,
        "NaN cannot be written in a real field: it is not a number"},
       {TextSetting("FILE", "thirteen.char"), 0.0, nullptr,
-       "'thirteen.char' is longer than the 12 characters of a text field"},
+       "\"thirteen.char\" is longer than the 12 characters of a text field"},
   };
   for (const auto& row : rows) {
     const std::string& key = row.setting.key;

@@ -217,9 +217,9 @@ class Refusals(SweepTestCase):
              ["row 2 (line 3), key IMAX: 1.23456e-7 cannot be written",
               'the nearest values that fit are 1.2345e-7 ("12345-7") and 1.2346e-7 ("12346-7")']),
             ("INC,IMAX,FILE\nx,1234567,much-too-long.r\n10,3e-7,k.r\n3000000000,1,k.r\n",
-             ["row 1 (line 2), key INC: 'x' is not a whole number",
+             ['row 1 (line 2), key INC: "x" is not a whole number',
               "row 1 (line 2), key IMAX: 1234567 cannot be written",
-              "row 1 (line 2), key FILE: 'much-too-long.r' is longer than the 12 characters of a "
+              'row 1 (line 2), key FILE: "much-too-long.r" is longer than the 12 characters of a '
               "text field",
               "row 3 (line 4), key INC: 3000000000 cannot be written in an integer field"]),
         ]
@@ -234,13 +234,13 @@ class Refusals(SweepTestCase):
         done = sweep(EXAMPLE, table, self.path("out"), "--jobs", "5")
         self.assertEqual(done.returncode, 2)
         first = done.stderr.index("row 1 (line 2), key KM: 1.23456e-7 cannot be written")
-        last = done.stderr.index("row 450 (line 451), key KM: 'x' is not a decimal number")
+        last = done.stderr.index('row 450 (line 451), key KM: "x" is not a decimal number')
         self.assertLess(first, last)
         self.assertFalse(os.path.exists(self.path("out")), "something was written")
 
     def test_the_table_itself(self):
         cases = [
-            ("KD\n5\n", "sweep.csv line 1: 'KD' is not a parameter key of quilar (the key is Kd); "
+            ("KD\n5\n", 'sweep.csv line 1: "KD" is not a parameter key of quilar (the key is Kd); '
                         "the keys are FILE INC AGE SWA SWB SWC SWD SWE SWF BD T B CLI DE FL V "
                         "FRAOPT DL Kd UP R LI IMAX KM CMIN DELTA FTD PRDELH FINTIM"),
             ("KM,KM\n1,2\n", "sweep.csv line 1: key KM appears twice"),
@@ -369,7 +369,7 @@ class CommandLine(SweepTestCase):
              "--quilar is no longer taken: quilar-sweep makes every run with quilar's own code in "
              "its threads (to run another build of quilar, run that build's quilar-sweep)"),
             ([EXAMPLE, table, "out", "--times", "6x"],
-             "--times: '6x' is no time: give seconds, or hours or days with h or d (6h,1d)"),
+             '--times: "6x" is no time: give seconds, or hours or days with h or d (6h,1d)'),
             ([EXAMPLE, table, "out", "--slurm-option", "--time=1"],
              "--slurm-option goes with --emit slurm"),
         ]

@@ -143,7 +143,7 @@ class Jobs(SweepTestCase):
                 done = sweep(EXAMPLE, table, self.path("out"), "--jobs", jobs)
                 self.assertEqual(done.returncode, 2)
                 self.assertTrue(done.stderr.startswith(
-                    "quilar-sweep: --jobs takes a whole number from 1 to 1024, not '%s'\n" % jobs),
+                    'quilar-sweep: --jobs takes a whole number from 1 to 1024, not "%s"\n' % jobs),
                     done.stderr)
                 self.assertFalse(os.path.exists(self.path("out")))
         done = sweep(EXAMPLE, table, self.path("out"), "--jobs", "1024", "--keep", "TOTRT")
