@@ -158,8 +158,11 @@ class Jobs(SweepTestCase):
         table = self.table(ROWS)
         done = sweep(EXAMPLE, table, self.path("out"), "--jobs", "1024", preexec_fn=small)
         self.assertEqual(done.returncode, 2)
-        self.assertEqual(done.stderr, "quilar-sweep: cannot start the threads of the runs "
-                         "(Resource temporarily unavailable); give fewer --jobs\n")
+        # Where the memory runs out first depends on the machine's cores: the
+        # threads' stacks, or the buffers of the runs on their way.
+        self.assertIn(done.stderr, ("quilar-sweep: cannot start the threads of the runs "
+                                    "(Resource temporarily unavailable); give fewer --jobs\n",
+                                    "quilar-sweep: out of memory\n"))
         # Told before anything was written, or at the start of the runs.
         if os.path.exists(self.path("out")):
             self.assertEqual(os.listdir(self.path("out")), [".quilar-sweep.lock"])
