@@ -2,7 +2,7 @@
 them: a record is its key in columns 1 to 9 and its value from column 10."""
 import os
 
-from harness.programs import SOURCE
+from harness.programs import SOURCE, program, run
 
 EXAMPLE = os.path.join(SOURCE, "examples", "potassium", "Quifile.dat")
 
@@ -56,3 +56,14 @@ def short_run(**values):
     lines, the run of the robustness tests."""
     values = dict({"FILE": "result.out", "FINTIM": "0.0"}, **values)
     return joined(edited(values), "\r\n").encode("latin-1")
+
+
+def example_run(folder, values=None):
+    """quilar run in `folder` (a path) on the example with the values of some
+    keys replaced: the path of its result file, potassium.r as the example
+    names it."""
+    with open(os.path.join(folder, "Quifile.dat"), "w", encoding="utf-8", newline="") as f:
+        f.write(example_text(values))
+    done = run([program("quilar")], folder)
+    assert done.returncode == 0, "the example's run: %r" % done.stderr[-500:]
+    return os.path.join(folder, "potassium.r")

@@ -1,16 +1,11 @@
-#!/usr/bin/python3
 """quilar-report on what is not the plain case: values at the edge of single
 precision and texts that are no values, a missing file, module or companion
 command, a wrong command line, an --out that names a device, a FIFO, a link,
 a private file or a name as long as the file system takes, a signal while the
 page is written, and a result file of over 100 MB.
-
-Usage: report_cli_test.py QUILAR QUILAR_REPORT EXAMPLE_QUIFILE
 """
 
 import os
-import re
-import resource
 import shutil
 import signal
 import stat
@@ -20,24 +15,15 @@ import tempfile
 import threading
 import unittest
 
-QUILAR, REPORT, EXAMPLE = (os.path.abspath(p) for p in sys.argv[1:4])
+from harness.parameter_files import EXAMPLE, example_run as run_example
+from harness.programs import program
+
+REPORT = program("quilar-report")
 # The packages beside the command's bin/, as installed and built.
 PACKAGES = os.path.join(os.path.dirname(os.path.realpath(REPORT)), "..", "lib", "quilar", "python")
 OLD = b"an earlier page that must survive\n"
 TOTRT_LINE = 9  # line of the file: the header, then TIME, TIMEH, ... TOTRT is column 8
 LARGEST = b"   .3402823E+39"  # the largest single-precision value in E15.7
-
-
-def run_example(folder, changes=None):
-    with open(EXAMPLE) as f:
-        lines = f.read().splitlines()
-    for key, value in (changes or {}).items():
-        lines = [("%-9s%s" % (key, value)) if line.split()[0] == key else line
-                 for line in lines]
-    with open(os.path.join(folder, "Quifile.dat"), "w") as f:
-        f.write("\n".join(lines) + "\n")
-    subprocess.run([QUILAR], cwd=folder, check=True, stdout=subprocess.DEVNULL)
-    return os.path.join(folder, "potassium.r")
 
 
 def with_fields(source, target, changes):
@@ -357,6 +343,3 @@ class LargeResultFile(Case):
                         (size >> 20, peaks[1] >> 20, peaks[0] >> 20))
         self.assertIn("<dd>%d, from " % rows, self.page(self.path("r.html")))
 
-
-if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1])
