@@ -1,20 +1,19 @@
-#!/usr/bin/python3
 """quilar-field's writer commands: what `write` offers for values of each kind,
 `set` on a parameter file (every other byte kept, or a refusal on standard
 error and nothing printed), `set-rows` for many rows at once, and `lookup -`
 on files named on standard input.
-
-Usage: field_test.py QUILAR QUILAR_SWEEP QUILAR_FIELD EXAMPLE_QUIFILE
 """
 
 import os
 import struct
 import subprocess
-import sys
 import tempfile
 import unittest
 
-FIELD, EXAMPLE = [os.path.abspath(p) for p in sys.argv[3:5]]
+from harness.parameter_files import EXAMPLE
+from harness.programs import program
+
+FIELD = program("quilar-field")
 
 
 def field(*arguments, data=b""):
@@ -133,6 +132,3 @@ def split_rows(out):
         answers.append((lines, made, lookups))
     return answers
 
-
-if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1])

@@ -1,4 +1,3 @@
-#!/usr/bin/python3
 """End to end: quilar-sweep runs every row of a table in threads of one
 process and keeps, in sweep.nc, what quilar itself writes for that row (every
 value, as single precision, bit for bit), with the swept keys, units and
@@ -8,8 +7,6 @@ failed run is recorded and the others go on; an interrupted or killed sweep
 resumes without running again what finished; a store of another sweep is
 refused, never mixed; the files emitted for GNU parallel and SLURM give the
 same store, merged.
-
-Usage: sweep_e2e.py QUILAR QUILAR_SWEEP QUILAR_FIELD QUILAR_TABLE EXAMPLE_QUIFILE
 """
 
 import hashlib
@@ -20,17 +17,16 @@ import shutil
 import signal
 import struct
 import subprocess
-import sys
 import time
-import unittest
 
 import numpy as np
 import xarray
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from sweep_testing import (EXAMPLE, SWEEP, Store, SweepTestCase, bits, by_hand,  # noqa: E402
-                           read_bytes, result_columns, row_file, same_store, summary_rows, sweep,
-                           write)
+from sweep_testing import (EXAMPLE, SWEEP, Store, SweepTestCase, bits, by_hand, read_bytes,
+                           result_columns, row_file, same_store, summary_rows, sweep, write)
+
+if shutil.which("parallel") is None or shutil.which("ncdump") is None:
+    raise RuntimeError("GNU parallel and ncdump are needed (scripts/setup.sh test)")
 
 # Twelve runs over three keys; the last has no layers, which quilar refuses.
 TABLE = ["IMAX,KM,INC"] + ["%s,%s,%d" % (imax, km, inc) for imax in ("1.5e-7", "3e-7", "6e-7")
@@ -546,8 +542,3 @@ class ProgressBar(SweepTestCase):
         self.assertEqual(done.returncode, 0)
         self.assertIn(b"\r[" + b"#" * 30 + b"] 2/2 runs, 0 failed", shown)
 
-
-if __name__ == "__main__":
-    if shutil.which("parallel") is None or shutil.which("ncdump") is None:
-        sys.exit("sweep_e2e.py: GNU parallel and ncdump are needed (scripts/setup.sh test)")
-    unittest.main(argv=sys.argv[:1])
