@@ -12,9 +12,9 @@ import stat
 import subprocess
 import sys
 import tempfile
-import threading
 import unittest
 
+from harness.machine import device_node, fifo_reader
 from harness.parameter_files import EXAMPLE, example_run as run_example
 from harness.programs import program
 
@@ -160,11 +160,7 @@ class MissingThings(Case):
 
 class Out(Case):
     def test_device_is_written_into_and_stays(self):
-        null = self.path("null")
-        try:
-            os.mknod(null, 0o666 | stat.S_IFCHR, os.makedev(1, 3))
-        except OSError as error:
-            self.skipTest("cannot make a device node here: %s" % error)
+        null = device_node(self.path("null"), 3)
         done = report(self.result, "--out", null)
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertTrue(stat.S_ISCHR(os.lstat(null).st_mode))
@@ -175,20 +171,8 @@ class Out(Case):
         os.mkfifo(fifo)
         done = report(self.result, "--out", fifo, timeout=30)
         self.assert_one_line(done, 1, "cannot open", "no process reads from it")
-        got = []
-        reader = threading.Thread(target=lambda: got.append(open(fifo, "rb").read()))
-        reader.start()
-        while True:  # our writer in: the reader is there and waits for the rest
-            try:
-                held = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
-                break
-            except OSError:
-                threading.Event().wait(0.001)
-        try:
+        with fifo_reader(fifo) as got:
             done = report(self.result, "--out", fifo)
-        finally:
-            os.close(held)
-            reader.join()
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertTrue(got and got[0].startswith(b"<!DOCTYPE html>") and
                         got[0].endswith(b"</html>\n"))
