@@ -9,6 +9,7 @@
 
 #include "api/run_detail.h"
 #include "model/fault_labels.h"
+#include "quilar/quoted_text.h"
 #include "textio/input_fields.h"
 #include "textio/record_text.h"
 

@@ -9,35 +9,40 @@
 #include <charconv>
 #include <cstdint>
 #include <utility>
+#include <variant>
 
 #include "params/parameter_set.h"
+#include "quilar/quoted_text.h"
 #include "results/result_file.h"
 
 namespace quilar::detail {
 namespace {
 
+// The shortest text that gives the double back.
+std::string NumberText(double value) {
+  char text[32];
+  const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, end.ptr);
+}
+
 std::string Shown(const ParameterValue& value) {
   switch (value.kind) {
     case ValueKind::kText:
-      return "\"" + value.text + "\"";
+      return QuotedText(value.text);
     case ValueKind::kInteger:
       return std::to_string(value.integer);
     case ValueKind::kReal:
       break;
   }
-  char text[32];
-  const std::to_chars_result end = std::to_chars(text, text + sizeof text, value.real);
-  return std::string(text, end.ptr);
+  return NumberText(value.real);
 }
 
 std::string Shown(const Setting& setting) {
-  ParameterValue value;
-  value.kind = setting.kind;
-  value.real = setting.real;
-  value.integer = static_cast<std::int32_t>(setting.integer);
-  value.text = setting.text;
-  if (setting.kind == ValueKind::kInteger) return std::to_string(setting.integer);
-  return Shown(value);
+  if (const auto* text = std::get_if<std::string>(&setting.value)) return QuotedText(*text);
+  if (const auto* integer = std::get_if<std::int64_t>(&setting.value)) {
+    return std::to_string(*integer);
+  }
+  return NumberText(std::get<double>(setting.value));
 }
 
 bool SameValue(const ParameterValue& a, const ParameterValue& b) {
@@ -55,19 +60,17 @@ bool SameValue(const ParameterValue& a, const ParameterValue& b) {
 // Whether the lookup gives the setting's value: a text as the run reads it,
 // filled up with blanks to its 12 characters.
 bool Intended(const ParameterValue& read, const Setting& setting) {
-  if (read.status != LookupStatus::kFound || read.kind != setting.kind) return false;
-  switch (setting.kind) {
-    case ValueKind::kText: {
-      std::string text = setting.text;
-      text.resize(12, ' ');
-      return read.text == text;
-    }
-    case ValueKind::kInteger:
-      return read.integer == setting.integer;
-    case ValueKind::kReal:
-      break;
+  if (read.status != LookupStatus::kFound || read.kind != KindOf(setting)) return false;
+  if (const auto* text = std::get_if<std::string>(&setting.value)) {
+    std::string filled = *text;
+    filled.resize(12, ' ');
+    return read.text == filled;
   }
-  return std::bit_cast<std::uint64_t>(read.real) == std::bit_cast<std::uint64_t>(setting.real);
+  if (const auto* integer = std::get_if<std::int64_t>(&setting.value)) {
+    return read.integer == *integer;
+  }
+  return std::bit_cast<std::uint64_t>(read.real) ==
+         std::bit_cast<std::uint64_t>(std::get<double>(setting.value));
 }
 
 bool Unreadable(LookupStatus status) {

@@ -10,6 +10,7 @@
 #include "params/derivation_text.h"
 #include "params/record_words.h"
 #include "quilar/parameter_writer.h"
+#include "quilar/quoted_text.h"
 #include "textio/input_fields.h"
 #include "textio/real_text.h"
 #include "textio/record_text.h"
@@ -88,10 +89,10 @@ std::string WholeNumberAdvice(const std::string& collected) {
     return advice;
   }
   advice.append("no text of the seven columns reads ").append(RealText(meant));
-  if (field.has_below && field.has_above) {
-    advice.append("; the nearest values that fit are ").append(RealText(field.below));
-    advice.append(" (").append(QuotedText(field.below_text)).append(") and ");
-    advice.append(RealText(field.above)).append(" (").append(QuotedText(field.above_text));
+  if (field.below && field.above) {
+    advice.append("; the nearest values that fit are ").append(RealText(field.below->value));
+    advice.append(" (").append(QuotedText(field.below->text)).append(") and ");
+    advice.append(RealText(field.above->value)).append(" (").append(QuotedText(field.above->text));
     advice.append(")");
   }
   return advice;

@@ -10,8 +10,10 @@
 #include <optional>
 #include <tuple>
 #include <utility>
+#include <variant>
 
 #include "params/parameter_set.h"
+#include "quilar/quoted_text.h"
 #include "textio/input_fields.h"
 
 namespace quilar {
@@ -67,53 +69,16 @@ std::string ShowNumber(double value) {
   return text;
 }
 
-// A text in single quotes, control characters as escapes, so that a message
-// stays one printable line.
-std::string ShowText(std::string_view text) {
-  std::string shown = "'";
-  for (const char c : text) {
-    const auto code = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      shown += "\\n";
-    } else if (c == '\r') {
-      shown += "\\r";
-    } else if (c == '\t') {
-      shown += "\\t";
-    } else if (c == '\\' || c == '\'') {
-      shown += '\\';
-      shown += c;
-    } else if (code < 0x20 || code == 0x7f) {
-      constexpr char kHex[] = "0123456789abcdef";
-      shown += "\\x";
-      shown += kHex[code >> 4];
-      shown += kHex[code & 15];
-    } else {
-      shown += c;
-    }
-  }
-  return shown + "'";
-}
-
-std::string Quoted(std::string_view text) {
-  std::string quoted(1, '"');
-  quoted += text;
-  quoted += '"';
-  return quoted;
-}
-
 // "; the nearest values that fit are A ("a") and B ("b")", or the one there is.
 std::string NearestValues(const FieldText& field) {
-  const auto one = [](double value, const std::string& text) {
-    return ShowNumber(value) + " (" + Quoted(text) + ")";
+  const auto one = [](const FieldText::Neighbour& n) {
+    return ShowNumber(n.value) + " (" + QuotedText(n.text) + ")";
   };
-  if (field.has_below && field.has_above) {
-    return "; the nearest values that fit are " + one(field.below, field.below_text) + " and " +
-           one(field.above, field.above_text);
+  if (field.below && field.above) {
+    return "; the nearest values that fit are " + one(*field.below) + " and " + one(*field.above);
   }
-  if (field.has_below)
-    return "; the nearest value that fits is " + one(field.below, field.below_text);
-  if (field.has_above)
-    return "; the nearest value that fits is " + one(field.above, field.above_text);
+  if (field.below) return "; the nearest value that fits is " + one(*field.below);
+  if (field.above) return "; the nearest value that fits is " + one(*field.above);
   return "";
 }
 
@@ -331,19 +296,16 @@ FieldText NearestReals(double value, const RealCandidateTexts& candidates) {
     const std::string& text = *first;
     double read = 0.0;
     if (!ReadsAs(text, read)) continue;
-    if (read < value && (!field.has_below || read > field.below)) {
-      field.has_below = true;
-      field.below = read;
-      field.below_text = text;
+    if (read < value && (!field.below || read > field.below->value)) {
+      field.below = FieldText::Neighbour{read, text};
     }
-    if (read > value && (!field.has_above || read < field.above)) {
-      field.has_above = true;
-      field.above = read;
-      field.above_text = text;
+    if (read > value && (!field.above || read < field.above->value)) {
+      field.above = FieldText::Neighbour{read, text};
     }
   }
-  if (field.has_below) field.below_text = BestTextOf(field.below, field.below_text);
-  if (field.has_above) field.above_text = BestTextOf(field.above, field.above_text);
+  for (std::optional<FieldText::Neighbour>* n : {&field.below, &field.above}) {
+    if (*n) (*n)->text = BestTextOf((*n)->value, (*n)->text);
+  }
   return field;
 }
 
@@ -487,22 +449,19 @@ long long PowerOfDecimal(std::string_view text) {
 
 // Whether the record's data reads back as the setting's value.
 bool ReadsBack(std::string_view data, const Setting& setting) {
-  switch (setting.kind) {
-    case ParameterKind::kText: {
-      std::string wanted = setting.text;
-      wanted.resize(kTextWidth, ' ');
-      const TextValue read = ReadTextField(data);
-      return std::string_view(read.data(), read.size()) == wanted;
-    }
-    case ParameterKind::kInteger: {
-      std::int32_t read = 0;
-      return ReadIntegerField(data, read) == FieldStatus::kValue && read == setting.integer;
-    }
-    case ParameterKind::kReal:
-      break;
+  if (const auto* text = std::get_if<std::string>(&setting.value)) {
+    std::string wanted = *text;
+    wanted.resize(kTextWidth, ' ');
+    const TextValue read = ReadTextField(data);
+    return std::string_view(read.data(), read.size()) == wanted;
+  }
+  if (const auto* integer = std::get_if<std::int64_t>(&setting.value)) {
+    std::int32_t read = 0;
+    return ReadIntegerField(data, read) == FieldStatus::kValue && read == *integer;
   }
   double read = 0.0;
-  return ReadRealField(data, read) == FieldStatus::kValue && SameBits(read, setting.real);
+  return ReadRealField(data, read) == FieldStatus::kValue &&
+         SameBits(read, std::get<double>(setting.value));
 }
 
 // ---------------------------------------------------------------------------
@@ -531,26 +490,28 @@ int NearerSide(double value, double below, double above) {
 // The setting with the nearest value its field can hold, when it cannot hold
 // the given one exactly; none where the refusal has no neighbour.
 std::optional<Setting> NearestSetting(const Setting& given, const FieldText& refused) {
-  if (!refused.has_below && !refused.has_above) return std::nullopt;
-  bool take_below = refused.has_below;
-  if (refused.has_below && refused.has_above) {
+  if (!refused.below && !refused.above) return std::nullopt;
+  bool take_below = refused.below.has_value();
+  if (refused.below && refused.above) {
     // Both neighbours of a finite real; halfway, the one below.
-    take_below = NearerSide(given.real, refused.below, refused.above) <= 0;
+    take_below =
+        NearerSide(std::get<double>(given.value), refused.below->value, refused.above->value) <= 0;
   }
-  const double nearest = take_below ? refused.below : refused.above;
-  if (given.kind == ParameterKind::kInteger) {
+  const double nearest = take_below ? refused.below->value : refused.above->value;
+  if (KindOf(given) == ParameterKind::kInteger) {
     return IntegerSetting(given.key, static_cast<std::int64_t>(nearest));
   }
   return RealSetting(given.key, nearest);
 }
 
-// What was written instead of the given value.
+// What was written instead of the given value (a number).
 std::string RoundedText(const Setting& given, const Setting& written, const FieldText& field) {
   const auto shown = [](const Setting& s) {
-    return s.kind == ParameterKind::kInteger ? std::to_string(s.integer) : ShowNumber(s.real);
+    const auto* integer = std::get_if<std::int64_t>(&s.value);
+    return integer != nullptr ? std::to_string(*integer) : ShowNumber(std::get<double>(s.value));
   };
   return shown(given) + " cannot be written exactly in its field; the nearest value that fits, " +
-         shown(written) + " (" + Quoted(field.text) + "), was written";
+         shown(written) + " (" + QuotedText(field.text) + "), was written";
 }
 
 // Sets one value into `bytes`; the outcome tells where, or why not.
@@ -558,11 +519,12 @@ void SetOne(std::string& bytes, const Setting& given, SettingFit fit, SettingOut
   const std::string& key = given.key;
   const ParameterInfo* const parameter = FindParameter(key);
   if (parameter == nullptr) {
-    outcome.message = ShowText(key) + " is not a parameter key of quilar";
+    outcome.message = QuotedText(key) + " is not a parameter key of quilar";
     return;
   }
-  if (parameter->kind != given.kind) {
-    outcome.message = key + " takes " + KindName(parameter->kind) + ", not " + KindName(given.kind);
+  if (parameter->kind != KindOf(given)) {
+    outcome.message =
+        key + " takes " + KindName(parameter->kind) + ", not " + KindName(KindOf(given));
     return;
   }
   outcome.written = given;
@@ -590,7 +552,7 @@ void SetOne(std::string& bytes, const Setting& given, SettingFit fit, SettingOut
       const std::string_view word = LeadingWord(data);
       const std::string owner = FindParameter(word) != nullptr
                                     ? "which is the record of " + std::string(word)
-                                    : "which begins with " + ShowText(word);
+                                    : "which begins with " + QuotedText(word);
       outcome.message = "quilar reads " + key + " from line " + line + ", " + owner +
                         "; put a record of " + key + " before that line";
       return;
@@ -640,22 +602,15 @@ FieldText RealFieldText(double value) {
     return field;
   }
   if (std::isinf(value)) {
-    // Beyond the largest double: the nearest values are those of the largest.
     const double largest = std::copysign(std::numeric_limits<double>::max(), value);
-    FieldText inner = RealFieldText(largest);
+    // Beyond the largest double: the nearest value is the largest's own text
+    // where it has one, else the largest's nearest on the side of the value.
+    const FieldText inner = RealFieldText(largest);
+    std::optional<FieldText::Neighbour>& side = value > 0 ? field.below : field.above;
     if (inner.ok) {
-      inner.has_below = inner.has_above = true;
-      inner.below = inner.above = largest;
-      inner.below_text = inner.above_text = inner.text;
-    }
-    if (value > 0) {
-      field.has_below = inner.has_below;
-      field.below = inner.below;
-      field.below_text = inner.below_text;
+      side = FieldText::Neighbour{largest, inner.text};
     } else {
-      field.has_above = inner.has_above;
-      field.above = inner.above;
-      field.above_text = inner.above_text;
+      side = value > 0 ? inner.below : inner.above;
     }
     field.message = ShowNumber(value) + " cannot be written in a real field: it is beyond " +
                     "the largest double" + NearestValues(field);
@@ -684,9 +639,8 @@ FieldText IntegerFieldText(std::int64_t value) {
   if (value < kLow || value > kHigh) {
     const std::int64_t nearest = value < kLow ? kLow : kHigh;
     const FieldText inner = IntegerFieldText(nearest);
-    (value < kLow ? field.has_above : field.has_below) = true;
-    (value < kLow ? field.above : field.below) = static_cast<double>(nearest);
-    (value < kLow ? field.above_text : field.below_text) = inner.text;
+    (value < kLow ? field.above : field.below) =
+        FieldText::Neighbour{static_cast<double>(nearest), inner.text};
     field.message = std::to_string(value) + " cannot be written in an integer field: quilar's " +
                     "integers are signed 32-bit, from -2147483648 to 2147483647" +
                     NearestValues(field);
@@ -716,18 +670,18 @@ FieldText IntegerFieldText(std::int64_t value) {
 FieldText TextFieldText(std::string_view value) {
   FieldText field;
   if (value.size() > kTextWidth) {
-    field.message = ShowText(value) + " is longer than the 12 characters of a text field";
+    field.message = QuotedText(value) + " is longer than the 12 characters of a text field";
     return field;
   }
   if (value.find_first_of("\r\n") != std::string_view::npos) {
-    field.message = ShowText(value) + " holds a line end, which would end the record";
+    field.message = QuotedText(value) + " holds a line end, which would end the record";
     return field;
   }
   const TextValue read = ReadTextField(AsRecord(value));
   std::string wanted(value);
   wanted.resize(kTextWidth, ' ');
   if (std::string_view(read.data(), read.size()) != wanted) {
-    field.message = ShowText(value) + " cannot be written in a text field";
+    field.message = QuotedText(value) + " cannot be written in a text field";
     return field;
   }
   field.ok = true;
@@ -736,22 +690,18 @@ FieldText TextFieldText(std::string_view value) {
 }
 
 FieldText SettingFieldText(const Setting& setting) {
-  switch (setting.kind) {
-    case ParameterKind::kText:
-      return TextFieldText(setting.text);
-    case ParameterKind::kInteger:
-      return IntegerFieldText(setting.integer);
-    case ParameterKind::kReal:
-      break;
+  if (const auto* text = std::get_if<std::string>(&setting.value)) return TextFieldText(*text);
+  if (const auto* integer = std::get_if<std::int64_t>(&setting.value)) {
+    return IntegerFieldText(*integer);
   }
-  return RealFieldText(setting.real);
+  return RealFieldText(std::get<double>(setting.value));
 }
 
 SettingText ReadSetting(std::string_view key, std::string_view text) {
   SettingText read;
   const ParameterInfo* const parameter = FindParameter(key);
   if (parameter == nullptr) {
-    read.message = ShowText(key) + " is not a parameter key of quilar";
+    read.message = QuotedText(key) + " is not a parameter key of quilar";
     return read;
   }
   switch (parameter->kind) {
@@ -760,7 +710,7 @@ SettingText ReadSetting(std::string_view key, std::string_view text) {
       break;
     case ParameterKind::kInteger: {
       if (!IsWholeNumber(text)) {
-        read.message = ShowText(text) + " is not a whole number";
+        read.message = QuotedText(text) + " is not a whole number";
         return read;
       }
       const std::string_view digits = text.substr(text.front() == '+');
@@ -768,7 +718,7 @@ SettingText ReadSetting(std::string_view key, std::string_view text) {
       const auto [end, error] =
           std::from_chars(digits.data(), digits.data() + digits.size(), value);
       if (error != std::errc() || end != digits.data() + digits.size()) {
-        read.message = ShowText(text) + " is far beyond the integers of quilar (-2147483648 to " +
+        read.message = QuotedText(text) + " is far beyond the integers of quilar (-2147483648 to " +
                        "2147483647)";
         return read;
       }
@@ -777,7 +727,7 @@ SettingText ReadSetting(std::string_view key, std::string_view text) {
     }
     case ParameterKind::kReal: {
       if (!IsDecimal(text)) {
-        read.message = ShowText(text) + " is not a decimal number";
+        read.message = QuotedText(text) + " is not a decimal number";
         return read;
       }
       const std::string_view number = text.substr(text.front() == '+');
@@ -786,13 +736,13 @@ SettingText ReadSetting(std::string_view key, std::string_view text) {
           std::from_chars(number.data(), number.data() + number.size(), value);
       if (error == std::errc::result_out_of_range) {
         read.message =
-            ShowText(text) + (PowerOfDecimal(number) > 0
-                                  ? " is too large for a double"
-                                  : " is too close to zero for a double (it would be 0)");
+            QuotedText(text) + (PowerOfDecimal(number) > 0
+                                    ? " is too large for a double"
+                                    : " is too close to zero for a double (it would be 0)");
         return read;
       }
       if (error != std::errc() || end != number.data() + number.size()) {
-        read.message = ShowText(text) + " is not a decimal number";
+        read.message = QuotedText(text) + " is not a decimal number";
         return read;
       }
       read.setting = RealSetting(std::string(key), value);
@@ -803,28 +753,18 @@ SettingText ReadSetting(std::string_view key, std::string_view text) {
   return read;
 }
 
-Setting RealSetting(std::string key, double value) {
-  Setting setting;
-  setting.key = std::move(key);
-  setting.kind = ParameterKind::kReal;
-  setting.real = value;
-  return setting;
+ValueKind KindOf(const Setting& setting) {
+  if (std::holds_alternative<std::string>(setting.value)) return ValueKind::kText;
+  if (std::holds_alternative<std::int64_t>(setting.value)) return ValueKind::kInteger;
+  return ValueKind::kReal;
 }
 
-Setting IntegerSetting(std::string key, std::int64_t value) {
-  Setting setting;
-  setting.key = std::move(key);
-  setting.kind = ParameterKind::kInteger;
-  setting.integer = value;
-  return setting;
-}
+Setting RealSetting(std::string key, double value) { return {std::move(key), value}; }
+
+Setting IntegerSetting(std::string key, std::int64_t value) { return {std::move(key), value}; }
 
 Setting TextSetting(std::string key, std::string value) {
-  Setting setting;
-  setting.key = std::move(key);
-  setting.kind = ParameterKind::kText;
-  setting.text = std::move(value);
-  return setting;
+  return {std::move(key), std::move(value)};
 }
 
 ParameterFileEdit SetParameters(std::string_view bytes, const std::vector<Setting>& settings,

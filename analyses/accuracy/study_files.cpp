@@ -80,15 +80,15 @@ StudyFile WithReal(std::string_view bytes, const std::string& key, double value)
   const FieldText field = RealFieldText(value);
   if (!field.ok) {
     // The nearer of the two neighbours that the field can hold.
-    if (!field.has_below && !field.has_above) {
+    if (!field.below && !field.above) {
       StudyFile out;
       out.message = field.message;
       out.wanted = value;
       return out;
     }
     const bool below =
-        field.has_below && (!field.has_above || value - field.below <= field.above - value);
-    written = below ? field.below : field.above;
+        field.below && (!field.above || value - field.below->value <= field.above->value - value);
+    written = below ? field.below->value : field.above->value;
   }
   StudyFile out = Apply(bytes, RealSetting(key, written));
   out.wanted = value;

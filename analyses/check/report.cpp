@@ -4,6 +4,7 @@
 
 #include "analyses/check/conventions_text.h"
 #include "params/derivation_text.h"
+#include "quilar/quoted_text.h"
 #include "quilar/tables.h"
 #include "results/output_variables.h"
 #include "results/result_file.h"

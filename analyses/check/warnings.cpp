@@ -5,6 +5,7 @@
 #include "params/format_warnings.h"
 #include "params/intake_warnings.h"
 #include "params/warning_list.h"
+#include "quilar/quoted_text.h"
 #include "textio/input_fields.h"
 #include "textio/record_text.h"
 

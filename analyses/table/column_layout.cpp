@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "quilar/quoted_text.h"
 #include "quilar/tables.h"
 #include "results/column_list.h"
 #include "results/output_variables.h"
@@ -17,12 +18,10 @@ bool StartsWith(const FileLabel& label, std::string_view prefix) {
   return std::string_view(label.data(), label.size()).starts_with(prefix);
 }
 
-std::string Shown(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  std::string shown = "\"";
-  shown.append(text);
-  shown += '"';
-  return shown;
+// A label in a message, without the blanks that fill it up.
+std::string Shown(std::string_view label) {
+  while (!label.empty() && label.back() == ' ') label.remove_suffix(1);
+  return QuotedText(label);
 }
 
 // SWC from the optional blocks present: none, one of them alone, or all; -1 for

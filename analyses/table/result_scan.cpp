@@ -8,28 +8,12 @@
 #include <string_view>
 
 #include "analyses/table/e15_field.h"
+#include "quilar/quoted_text.h"
 
 namespace quilar::table {
 namespace {
 
 constexpr std::size_t kReadBytes = std::size_t{1} << 20;
-
-// Shows a few characters of a field or label in a message, control characters
-// escaped.
-std::string Shown(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 32 || u >= 127) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", u);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 // Follows the file byte by byte without holding more than one field.
 class Scanner {
@@ -79,7 +63,7 @@ class Scanner {
       const std::uint64_t last = in_line_;
       return Fail("value " + std::to_string(fields_) + " (columns " +
                   std::to_string(last - kFieldWidth + 1) + "-" + std::to_string(last) + ") " +
-                  Shown(std::string_view(field_.data(), kFieldWidth)) +
+                  QuotedText(std::string_view(field_.data(), kFieldWidth)) +
                   " is not a single-precision number in E15.7 form");
     }
     return true;

@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -174,7 +173,7 @@ std::optional<std::string> Parse(int argc, char** argv, Arguments& a, bool& help
 std::optional<std::string> WriteCsv(const std::string& path, const std::string& text) {
   quilar::FileReplacement replacement(&quilar::cli::EndingWatch());
   const auto failed = [&](const quilar::ReplaceOutcome& o) {
-    return "cannot " + std::string(o.operation) + " '" + path + "': " + std::strerror(o.error);
+    return quilar::FileFailureText(o.operation, "", path, o.error);
   };
   quilar::ReplaceOutcome outcome = replacement.Begin(path);
   if (!outcome.ok) return failed(outcome);

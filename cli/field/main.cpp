@@ -53,6 +53,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "cli/program_version.h"
@@ -155,18 +156,15 @@ int WriteFields(std::string_view kind_name) {
 
 // What the lookup of the setting's key must give, as `lookup` prints it.
 std::string Intended(const quilar::Setting& setting) {
-  switch (setting.kind) {
-    case ValueKind::kText: {
-      std::string text = setting.text;
-      text.resize(12, ' ');
-      return TextText(text);
-    }
-    case ValueKind::kInteger:
-      return std::to_string(setting.integer);
-    case ValueKind::kReal:
-      break;
+  if (const auto* text = std::get_if<std::string>(&setting.value)) {
+    std::string filled = *text;
+    filled.resize(12, ' ');
+    return TextText(filled);
   }
-  return RealText(setting.real);
+  if (const auto* integer = std::get_if<std::int64_t>(&setting.value)) {
+    return std::to_string(*integer);
+  }
+  return RealText(std::get<double>(setting.value));
 }
 
 // The parameter file's bytes, read as a run opens it (a FIFO is not waited

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <climits>
 
+#include "quilar/quoted_text.h"
+
 namespace quilar::sweep {
 namespace {
 
@@ -30,13 +32,14 @@ std::string Absolute(const std::string& path) {
 std::optional<std::string> SbatchWord(const std::string& text, const std::string& what,
                                       std::string& message) {
   if (ControlCharacter(text)) {
-    message = what + " '" + text + "' holds a control character, which an #SBATCH line cannot hold";
+    message = what + " " + QuotedText(text) +
+              " holds a control character, which an #SBATCH line cannot hold";
     return std::nullopt;
   }
   if (text.find('\\') != std::string::npos ||
       (text.find('\'') != std::string::npos && text.find('"') != std::string::npos)) {
-    message = what + " '" + text +
-              "' holds a backslash or both kinds of quotes, which an #SBATCH line cannot hold "
+    message = what + " " + QuotedText(text) +
+              " holds a backslash or both kinds of quotes, which an #SBATCH line cannot hold "
               "safely";
     return std::nullopt;
   }
@@ -102,7 +105,7 @@ std::optional<std::string> CheckEmitted(const SweepOptions& options, const std::
                                                        {"quilar-sweep", program}};
   for (const auto& [what, path] : paths) {
     if (const std::optional<char> c = ControlCharacter(path)) {
-      return std::string(what) + " '" + path + "' holds a control character (code " +
+      return std::string(what) + " " + QuotedText(path) + " holds a control character (code " +
              std::to_string(static_cast<unsigned char>(*c)) +
              "); the emitted files name it in commands of one line, so choose a path without one";
     }
@@ -112,12 +115,13 @@ std::optional<std::string> CheckEmitted(const SweepOptions& options, const std::
   if (!SbatchWord(Absolute(options.outdir), "the output folder", message)) return message;
   for (const std::string& option : options.slurm_options) {
     if (!option.starts_with("-")) {
-      return "--slurm-option '" + option + "': give an option of sbatch, such as --time=01:00:00";
+      return "--slurm-option " + QuotedText(option) +
+             ": give an option of sbatch, such as --time=01:00:00";
     }
     const std::string name = option.substr(0, option.find('='));
     if (name.find_first_of(" \t") != std::string::npos) {
-      return "--slurm-option '" + option +
-             "': write the option and its value as one word with =, such as --time=01:00:00";
+      return "--slurm-option " + QuotedText(option) +
+             ": write the option and its value as one word with =, such as --time=01:00:00";
     }
     if (!SbatchWord(option, "--slurm-option", message)) return message;
   }

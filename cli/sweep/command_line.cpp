@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "quilar/quoted_text.h"
+
 namespace quilar::sweep {
 
 const char* const kUsage =
@@ -121,7 +123,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (argument == "--unread") {
       const std::optional<std::string> text = value();
       if (!text || (*text != "warn" && *text != "refuse")) {
-        return fail("--unread takes warn or refuse" + (text ? ", not '" + *text + "'" : ""));
+        return fail("--unread takes warn or refuse" + (text ? ", not " + QuotedText(*text) : ""));
       }
       o.warn_unread = *text == "warn";
     } else if (argument == "--jobs" || argument == "--cpus-per-task" || argument == "--tasks") {
@@ -130,7 +132,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       const std::optional<unsigned> n = text ? Count(*text, most) : std::nullopt;
       if (!n) {
         return fail(argument + " takes a whole number from 1 to " + std::to_string(most) +
-                    (text ? ", not '" + *text + "'" : ""));
+                    (text ? ", not " + QuotedText(*text) : ""));
       }
       if (argument == "--jobs") o.jobs = n;
       if (argument == "--tasks") o.tasks = n;
@@ -159,8 +161,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         const std::string_view item = rest.substr(0, comma);
         const std::optional<double> seconds = Seconds(item);
         if (!seconds) {
-          return fail("--times: '" + std::string(item) +
-                      "' is no time: give seconds, or hours or days with h or d (6h,1d)");
+          return fail("--times: " + QuotedText(item) +
+                      " is no time: give seconds, or hours or days with h or d (6h,1d)");
         }
         o.times.push_back(*seconds);
         if (comma == std::string_view::npos) break;

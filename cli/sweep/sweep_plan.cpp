@@ -4,6 +4,7 @@
 
 #include "cli/sweep/result_folders.h"
 #include "quilar/parameters.h"
+#include "quilar/quoted_text.h"
 #include "quilar/tables.h"
 
 namespace quilar::sweep {
@@ -111,8 +112,8 @@ std::vector<std::string> ResultNames(const SweepPlan& plan, const SweepTable& ta
     if (file.empty()) {
       refusals.push_back(row + ": FILE is blank or missing, so quilar would ask for a file name");
     } else if (!IsResultFileName(file)) {
-      refusals.push_back(row + ": FILE is '" + file +
-                         "'; each run must write its result as a plain file name of its own in "
+      refusals.push_back(row + ": FILE is " + QuotedText(file) +
+                         "; each run must write its result as a plain file name of its own in "
                          "its folder (not " +
                          RunFolderFiles() + ")");
     }

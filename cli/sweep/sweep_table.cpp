@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "quilar/quoted_text.h"
 #include "quilar/tables.h"
 
 namespace quilar::sweep {
@@ -112,11 +113,6 @@ std::size_t FirstInvalidUtf8(std::string_view bytes) {
   return std::string_view::npos;
 }
 
-std::string Quoted(std::string_view text) {
-  std::string quoted(1, '\'');
-  return quoted.append(text).append(1, '\'');
-}
-
 }  // namespace
 
 TableReading ParseSweepTable(std::string_view bytes, const std::string& path) {
@@ -157,7 +153,7 @@ TableReading ParseSweepTable(std::string_view bytes, const std::string& path) {
             };
             if (hint.empty() && upper(known) == upper(key)) hint = " (the key is " + known + ")";
           }
-          return fail(where + Quoted(key) + " is not a parameter key of quilar" + hint +
+          return fail(where + QuotedText(key) + " is not a parameter key of quilar" + hint +
                       "; the keys are " + all);
         }
         if (std::find(table.keys.begin(), table.keys.end(), key) != table.keys.end()) {

@@ -1,5 +1,7 @@
 #include "cli/sweep/swept_values.h"
 
+#include <variant>
+
 #include "quilar/parameter_writer.h"
 #include "quilar/tables.h"
 
@@ -19,13 +21,13 @@ SweptValues::SweptValues(const SweepTable& table) {
       const SettingText read = ReadSetting(table.keys[k], row.cells[k]);
       switch (kinds_[k]) {
         case ValueKind::kReal:
-          reals_[k].push_back(read.ok ? read.setting.real : 0.0);
+          reals_[k].push_back(read.ok ? std::get<double>(read.setting.value) : 0.0);
           break;
         case ValueKind::kInteger:
-          integers_[k].push_back(read.ok ? read.setting.integer : 0);
+          integers_[k].push_back(read.ok ? std::get<std::int64_t>(read.setting.value) : 0);
           break;
         case ValueKind::kText:
-          texts_[k].push_back(read.ok ? read.setting.text : std::string());
+          texts_[k].push_back(read.ok ? std::get<std::string>(read.setting.value) : std::string());
           break;
       }
     }

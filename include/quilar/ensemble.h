@@ -138,7 +138,7 @@ struct EnsembleRefusal {
   std::string message;    // what is wrong, in the writer's and the lookups' words
   std::string text;       // all in one line: "row 3, key IMAX: ..." (rows counted from 1)
   // For a value its field cannot hold, the writer's answer with the nearest
-  // values that fit (FieldText::has_below, below, below_text, ...).
+  // values that fit (FieldText::below and above).
   FieldText field;
 };
 

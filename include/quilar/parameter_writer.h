@@ -11,8 +11,10 @@
 // that can be written), never by an exception.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "quilar/fields.h"
@@ -22,17 +24,18 @@ namespace quilar {
 // The characters for one value field, as they stand from column 10, or why
 // there are none.
 struct FieldText {
+  // A value that the field holds exactly, with its characters.
+  struct Neighbour {
+    double value = 0.0;
+    std::string text;
+  };
   bool ok = false;      // `text` reads back as exactly the value
   std::string text;     // the field's characters (when ok)
   std::string message;  // why the value cannot be written (when not ok)
   // For a number that cannot be written: the largest value below it and the
-  // smallest above it that can, each with its text. A text value has neither.
-  bool has_below = false;
-  double below = 0.0;
-  std::string below_text;
-  bool has_above = false;
-  double above = 0.0;
-  std::string above_text;
+  // smallest above it that can, where there is one. A text value has neither.
+  std::optional<Neighbour> below;
+  std::optional<Neighbour> above;
 };
 
 // A real (columns 10 to 16): of the texts that read back as the double bit for
@@ -49,14 +52,14 @@ FieldText IntegerFieldText(std::int64_t value);
 FieldText TextFieldText(std::string_view value);
 
 // One parameter to set: its key as the program looks it up, and a value of the
-// parameter's kind in the member for that kind.
+// parameter's kind: a real, an integer or a text (its bytes).
 struct Setting {
   std::string key;
-  ValueKind kind = ValueKind::kReal;
-  double real = 0.0;
-  std::int64_t integer = 0;
-  std::string text;
+  std::variant<double, std::int64_t, std::string> value;
 };
+
+// The kind of the setting's value.
+ValueKind KindOf(const Setting& setting);
 
 Setting RealSetting(std::string key, double value);
 Setting IntegerSetting(std::string key, std::int64_t value);

@@ -39,24 +39,24 @@ bool Check(double value, double known = std::nan("")) {
   }
   EXPECT_NE(field.message.find("cannot be written"), std::string::npos) << value;
   // Only beyond the largest value a field holds (1.79e308) is a side empty.
-  EXPECT_TRUE(field.has_below || std::fabs(value) > 1e308) << value;
-  EXPECT_TRUE(field.has_above || std::fabs(value) > 1e308) << value;
-  if (field.has_below) {
+  EXPECT_TRUE(field.below || std::fabs(value) > 1e308) << value;
+  EXPECT_TRUE(field.above || std::fabs(value) > 1e308) << value;
+  if (field.below) {
     double read = 0.0;
-    EXPECT_LT(field.below, value);
-    EXPECT_TRUE(Read(field.below_text, read)) << value << ": " << field.below_text;
-    EXPECT_EQ(Bits(read), Bits(field.below)) << value << ": " << field.below_text;
+    EXPECT_LT(field.below->value, value);
+    EXPECT_TRUE(Read(field.below->text, read)) << value << ": " << field.below->text;
+    EXPECT_EQ(Bits(read), Bits(field.below->value)) << value << ": " << field.below->text;
     if (known < value) {
-      EXPECT_GE(field.below, known) << value;
+      EXPECT_GE(field.below->value, known) << value;
     }
   }
-  if (field.has_above) {
+  if (field.above) {
     double read = 0.0;
-    EXPECT_GT(field.above, value);
-    EXPECT_TRUE(Read(field.above_text, read)) << value << ": " << field.above_text;
-    EXPECT_EQ(Bits(read), Bits(field.above)) << value << ": " << field.above_text;
+    EXPECT_GT(field.above->value, value);
+    EXPECT_TRUE(Read(field.above->text, read)) << value << ": " << field.above->text;
+    EXPECT_EQ(Bits(read), Bits(field.above->value)) << value << ": " << field.above->text;
     if (known > value) {
-      EXPECT_LE(field.above, known) << value;
+      EXPECT_LE(field.above->value, known) << value;
     }
   }
   return false;

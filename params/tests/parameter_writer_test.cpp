@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "params/parameter_set.h"
@@ -89,11 +91,11 @@ TEST(RealFieldText, NamesTheNearestValuesThatFitWhereNoneDoes) {
     const FieldText field = RealFieldText(row.value);
     EXPECT_FALSE(field.ok) << row.value;
     EXPECT_TRUE(field.text.empty());
-    ASSERT_TRUE(field.has_below && field.has_above) << row.value;
-    EXPECT_EQ(Bits(field.below), Bits(row.below)) << row.value;
-    EXPECT_EQ(field.below_text, row.below_text) << row.value;
-    EXPECT_EQ(Bits(field.above), Bits(row.above)) << row.value;
-    EXPECT_EQ(field.above_text, row.above_text) << row.value;
+    ASSERT_TRUE(field.below && field.above) << row.value;
+    EXPECT_EQ(Bits(field.below->value), Bits(row.below)) << row.value;
+    EXPECT_EQ(field.below->text, row.below_text) << row.value;
+    EXPECT_EQ(Bits(field.above->value), Bits(row.above)) << row.value;
+    EXPECT_EQ(field.above->text, row.above_text) << row.value;
     if (row.message != nullptr) {
       EXPECT_EQ(field.message, row.message);
     }
@@ -116,13 +118,15 @@ TEST(RealFieldText, BeyondTheDoublesOnlyOneSideHasANeighbour) {
   for (const auto& row : rows) {
     const FieldText field = RealFieldText(row.value);
     EXPECT_FALSE(field.ok);
-    EXPECT_EQ(field.has_below, row.has_below) << row.value;
-    EXPECT_EQ(field.has_above, row.has_above) << row.value;
-    EXPECT_EQ(Bits(row.has_below ? field.below : field.above), Bits(row.nearest)) << row.value;
-    EXPECT_EQ(row.has_below ? field.below_text : field.above_text, row.text) << row.value;
+    EXPECT_EQ(field.below.has_value(), row.has_below) << row.value;
+    EXPECT_EQ(field.above.has_value(), row.has_above) << row.value;
+    const std::optional<FieldText::Neighbour>& nearest = row.has_below ? field.below : field.above;
+    ASSERT_TRUE(nearest) << row.value;
+    EXPECT_EQ(Bits(nearest->value), Bits(row.nearest)) << row.value;
+    EXPECT_EQ(nearest->text, row.text) << row.value;
   }
   const FieldText nan = RealFieldText(std::nan(""));
-  EXPECT_FALSE(nan.ok || nan.has_below || nan.has_above);
+  EXPECT_FALSE(nan.ok || nan.below || nan.above);
   EXPECT_EQ(nan.message, "NaN cannot be written in a real field: it is not a number");
 }
 
@@ -155,19 +159,19 @@ TEST(IntegerFieldText, DecimalWhereItFitsElseHexadecimal) {
 TEST(IntegerFieldText, BeyondThirtyTwoBitsTheNearestIsTheEnd) {
   const FieldText high = IntegerFieldText(2147483648);
   EXPECT_FALSE(high.ok);
-  EXPECT_TRUE(high.has_below);
-  EXPECT_FALSE(high.has_above);
-  EXPECT_EQ(high.below, 2147483647.0);
-  EXPECT_EQ(high.below_text, "#7FFFFFFF");
+  ASSERT_TRUE(high.below);
+  EXPECT_FALSE(high.above);
+  EXPECT_EQ(high.below->value, 2147483647.0);
+  EXPECT_EQ(high.below->text, "#7FFFFFFF");
   EXPECT_EQ(high.message,
             "2147483648 cannot be written in an integer field: quilar's integers are signed "
             "32-bit, from -2147483648 to 2147483647; the nearest value that fits is 2147483647 "
             "(\"#7FFFFFFF\")");
   const FieldText low = IntegerFieldText(std::numeric_limits<std::int64_t>::min());
-  EXPECT_FALSE(low.ok || low.has_below);
-  EXPECT_TRUE(low.has_above);
-  EXPECT_EQ(low.above, -2147483648.0);
-  EXPECT_EQ(low.above_text, "#80000000");
+  EXPECT_FALSE(low.ok || low.below);
+  ASSERT_TRUE(low.above);
+  EXPECT_EQ(low.above->value, -2147483648.0);
+  EXPECT_EQ(low.above->text, "#80000000");
 }
 
 TEST(TextFieldText, AtMostTwelveCharactersWithoutLineEnds) {
@@ -179,18 +183,20 @@ TEST(TextFieldText, AtMostTwelveCharactersWithoutLineEnds) {
       {"k.r", true, ""},
       {"", true, ""},
       {"twelve chars", true, ""},
-      {"  lead trail ", false, "'  lead trail ' is longer than the 12 characters of a text field"},
-      {"thirteen char", false, "'thirteen char' is longer than the 12 characters of a text field"},
+      {"  lead trail ", false,
+       "\"  lead trail \" is longer than the 12 characters of a text field"},
+      {"thirteen char", false,
+       "\"thirteen char\" is longer than the 12 characters of a text field"},
       {"a\x1a\0b"s, true, ""},  // code 26 and code 0 are read like any character
-      {"a\nb", false, "'a\\nb' holds a line end, which would end the record"},
-      {"a\rb", false, "'a\\rb' holds a line end, which would end the record"},
+      {"a\nb", false, "\"a\\nb\" holds a line end, which would end the record"},
+      {"a\rb", false, "\"a\\rb\" holds a line end, which would end the record"},
   };
   for (const auto& row : rows) {
     const FieldText field = TextFieldText(row.value);
     EXPECT_EQ(field.ok, row.ok) << row.value;
     EXPECT_EQ(field.text, row.ok ? row.value : "") << row.value;
     EXPECT_EQ(field.message, row.message) << row.value;
-    EXPECT_FALSE(field.has_below || field.has_above);
+    EXPECT_FALSE(field.below || field.above);
   }
 }
 
@@ -214,27 +220,27 @@ TEST(ReadSetting, TakesTheKindOfTheKeysParameter) {
       {"IMAX", "0.1000000000000000055511151231257827", ParameterKind::kReal, 0.1, 0, nullptr},
       {"IMAX", "4.9e-324", ParameterKind::kReal, 4.9e-324, 0, nullptr},
       {"IMAX", "1e-400", ParameterKind::kReal, 0, 0,
-       "'1e-400' is too close to zero for a double (it would be 0)"},
+       "\"1e-400\" is too close to zero for a double (it would be 0)"},
       {"IMAX", "-0.0001e-320", ParameterKind::kReal, 0, 0,
-       "'-0.0001e-320' is too close to zero for a double (it would be 0)"},
-      {"IMAX", "1e400", ParameterKind::kReal, 0, 0, "'1e400' is too large for a double"},
-      {"IMAX", "18e307", ParameterKind::kReal, 0, 0, "'18e307' is too large for a double"},
-      {"IMAX", "abc", ParameterKind::kReal, 0, 0, "'abc' is not a decimal number"},
-      {"IMAX", "1.5D3", ParameterKind::kReal, 0, 0, "'1.5D3' is not a decimal number"},
-      {"IMAX", "inf", ParameterKind::kReal, 0, 0, "'inf' is not a decimal number"},
-      {"IMAX", "0x10", ParameterKind::kReal, 0, 0, "'0x10' is not a decimal number"},
-      {"IMAX", "", ParameterKind::kReal, 0, 0, "'' is not a decimal number"},
-      {"IMAX", "1\n2", ParameterKind::kReal, 0, 0, "'1\\n2' is not a decimal number"},
+       "\"-0.0001e-320\" is too close to zero for a double (it would be 0)"},
+      {"IMAX", "1e400", ParameterKind::kReal, 0, 0, "\"1e400\" is too large for a double"},
+      {"IMAX", "18e307", ParameterKind::kReal, 0, 0, "\"18e307\" is too large for a double"},
+      {"IMAX", "abc", ParameterKind::kReal, 0, 0, "\"abc\" is not a decimal number"},
+      {"IMAX", "1.5D3", ParameterKind::kReal, 0, 0, "\"1.5D3\" is not a decimal number"},
+      {"IMAX", "inf", ParameterKind::kReal, 0, 0, "\"inf\" is not a decimal number"},
+      {"IMAX", "0x10", ParameterKind::kReal, 0, 0, "\"0x10\" is not a decimal number"},
+      {"IMAX", "", ParameterKind::kReal, 0, 0, "\"\" is not a decimal number"},
+      {"IMAX", "1\n2", ParameterKind::kReal, 0, 0, "\"1\\n2\" is not a decimal number"},
       {"INC", "10", ParameterKind::kInteger, 0, 10, nullptr},
       {"INC", "-007", ParameterKind::kInteger, 0, -7, nullptr},
       {"INC", "+5", ParameterKind::kInteger, 0, 5, nullptr},
       {"INC", "3000000000", ParameterKind::kInteger, 0, 3000000000, nullptr},
-      {"INC", "2.0", ParameterKind::kInteger, 0, 0, "'2.0' is not a whole number"},
+      {"INC", "2.0", ParameterKind::kInteger, 0, 0, "\"2.0\" is not a whole number"},
       {"INC", "99999999999999999999", ParameterKind::kInteger, 0, 0,
-       "'99999999999999999999' is far beyond the integers of quilar (-2147483648 to "
+       "\"99999999999999999999\" is far beyond the integers of quilar (-2147483648 to "
        "2147483647)"},
       {"FILE", " k.r", ParameterKind::kText, 0, 0, nullptr},
-      {"KD", "5", ParameterKind::kReal, 0, 0, "'KD' is not a parameter key of quilar"},
+      {"KD", "5", ParameterKind::kReal, 0, 0, "\"KD\" is not a parameter key of quilar"},
   };
   for (const auto& row : rows) {
     const SettingText read = ReadSetting(row.key, row.text);
@@ -245,10 +251,18 @@ TEST(ReadSetting, TakesTheKindOfTheKeysParameter) {
     }
     ASSERT_TRUE(read.ok) << row.text << ": " << read.message;
     EXPECT_EQ(read.setting.key, row.key);
-    EXPECT_EQ(read.setting.kind, row.kind) << row.text;
-    EXPECT_EQ(Bits(read.setting.real), Bits(row.real)) << row.text;
-    EXPECT_EQ(read.setting.integer, row.integer) << row.text;
-    EXPECT_EQ(read.setting.text, row.kind == ParameterKind::kText ? row.text : "") << row.text;
+    ASSERT_EQ(KindOf(read.setting), row.kind) << row.text;
+    switch (row.kind) {
+      case ParameterKind::kReal:
+        EXPECT_EQ(Bits(std::get<double>(read.setting.value)), Bits(row.real)) << row.text;
+        break;
+      case ParameterKind::kInteger:
+        EXPECT_EQ(std::get<std::int64_t>(read.setting.value), row.integer) << row.text;
+        break;
+      case ParameterKind::kText:
+        EXPECT_EQ(std::get<std::string>(read.setting.value), row.text) << row.text;
+        break;
+    }
   }
 }
 
@@ -388,13 +402,13 @@ TEST(SetParameters, RefusesWhatWouldChangeAnotherParameterOrNotReadBack) {
        "Temperature 20\nT        0.3\n",
        {RealSetting("T", 0.4)},
        "",
-       "quilar reads T from line 1, which begins with 'Temperature'; put a record of T before "
+       "quilar reads T from line 1, which begins with \"Temperature\"; put a record of T before "
        "that line"},
       {"V in a label",
        "V-pot    10.0\n",
        {RealSetting("V", 5.0)},
        "",
-       "quilar reads V from line 1, which begins with 'V-pot'; put a record of V before that "
+       "quilar reads V from line 1, which begins with \"V-pot\"; put a record of V before that "
        "line"},
       {"a new DELTA record would be read for DE",
        "FILE     x.r\n",
@@ -412,7 +426,7 @@ TEST(SetParameters, RefusesWhatWouldChangeAnotherParameterOrNotReadBack) {
        "KD       5.0\n",
        {RealSetting("KD", 5.0)},
        "",
-       "'KD' is not a parameter key of quilar"},
+       "\"KD\" is not a parameter key of quilar"},
       {"another kind",
        "INC      10\n",
        {RealSetting("INC", 10.0)},
@@ -434,7 +448,7 @@ TEST(SetParameters, RefusesWhatWouldChangeAnotherParameterOrNotReadBack) {
        "FILE     x.r\n",
        {TextSetting("FILE", "much-too-long.r")},
        "",
-       "'much-too-long.r' is longer than the 12 characters of a text field"},
+       "\"much-too-long.r\" is longer than the 12 characters of a text field"},
   };
   for (const EditRow& row : rows) {
     const ParameterFileEdit edit = SetParameters(row.base, row.settings);
@@ -459,8 +473,8 @@ TEST(SetParameters, TellsEachSettingItsLineAndField) {
   EXPECT_TRUE(edit.settings[0].appended);
   EXPECT_EQ(edit.settings[0].field.text, ".03");
   EXPECT_FALSE(edit.settings[1].ok);
-  EXPECT_TRUE(edit.settings[1].field.has_below);
-  EXPECT_EQ(edit.settings[1].field.below_text, "12345-7");
+  ASSERT_TRUE(edit.settings[1].field.below);
+  EXPECT_EQ(edit.settings[1].field.below->text, "12345-7");
   EXPECT_TRUE(edit.settings[2].ok);
 
   const ParameterFileEdit made = SetParameters(
@@ -499,7 +513,7 @@ TEST(SetParameters, NearestWritesTheNearestValueThatFitsAndSaysSo) {
       {RealSetting("IMAX", std::nan("")), 0.0, nullptr,
        "NaN cannot be written in a real field: it is not a number"},
       {TextSetting("FILE", "thirteen.char"), 0.0, nullptr,
-       "'thirteen.char' is longer than the 12 characters of a text field"},
+       "\"thirteen.char\" is longer than the 12 characters of a text field"},
   };
   for (const auto& row : rows) {
     const std::string& key = row.setting.key;
@@ -518,10 +532,13 @@ TEST(SetParameters, NearestWritesTheNearestValueThatFitsAndSaysSo) {
     EXPECT_EQ(outcome.rounded, rounded) << row.record;
     EXPECT_NE(edit.bytes.find(std::string(row.record) + "\n"), std::string::npos) << edit.bytes;
     EXPECT_EQ(outcome.written.key, key);
-    if (row.setting.kind == ValueKind::kInteger) {
-      EXPECT_EQ(outcome.written.integer, static_cast<std::int64_t>(row.written)) << row.record;
+    ASSERT_EQ(KindOf(outcome.written), KindOf(row.setting)) << row.record;
+    if (KindOf(row.setting) == ValueKind::kInteger) {
+      EXPECT_EQ(std::get<std::int64_t>(outcome.written.value),
+                static_cast<std::int64_t>(row.written))
+          << row.record;
     } else {
-      EXPECT_EQ(Bits(outcome.written.real), Bits(row.written)) << row.record;
+      EXPECT_EQ(Bits(std::get<double>(outcome.written.value)), Bits(row.written)) << row.record;
     }
     // The default stays exact.
     EXPECT_EQ(SetParameters("IMAX     3.0E-7\n", {row.setting}).ok, !rounded) << row.record;

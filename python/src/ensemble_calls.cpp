@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "python/src/binding_parts.h"
@@ -104,11 +105,16 @@ py::dict Refusal(const EnsembleRefusal& refusal) {
   d["key"] = refusal.key;
   d["message"] = refusal.message;
   d["text"] = refusal.text;
-  const FieldText& f = refusal.field;
-  d["below"] = f.has_below ? py::object(py::float_(f.below)) : py::none();
-  d["below_text"] = f.has_below ? py::object(py::str(f.below_text)) : py::none();
-  d["above"] = f.has_above ? py::object(py::float_(f.above)) : py::none();
-  d["above_text"] = f.has_above ? py::object(py::str(f.above_text)) : py::none();
+  const auto value = [](const std::optional<FieldText::Neighbour>& n) -> py::object {
+    return n ? py::object(py::float_(n->value)) : py::none();
+  };
+  const auto text = [](const std::optional<FieldText::Neighbour>& n) -> py::object {
+    return n ? py::object(py::str(n->text)) : py::none();
+  };
+  d["below"] = value(refusal.field.below);
+  d["below_text"] = text(refusal.field.below);
+  d["above"] = value(refusal.field.above);
+  d["above_text"] = text(refusal.field.above);
   return d;
 }
 
@@ -133,9 +139,10 @@ py::dict PlanDict(const EnsemblePlan& plan) {
     py::dict r;
     r["row"] = value.row;
     r["key"] = value.key;
-    const Setting& w = value.written;
-    r["written"] = w.kind == ValueKind::kInteger ? py::object(py::int_(w.integer))
-                                                 : py::object(py::float_(w.real));
+    const auto* integer = std::get_if<std::int64_t>(&value.written.value);
+    r["written"] = integer != nullptr
+                       ? py::object(py::int_(*integer))
+                       : py::object(py::float_(std::get<double>(value.written.value)));
     r["text"] = value.text;
     r["message"] = value.message;
     rounded.append(r);

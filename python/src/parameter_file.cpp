@@ -14,6 +14,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "python/src/binding_parts.h"
@@ -55,20 +56,30 @@ py::list Read(const py::bytes& bytes) {
 // The field written or refused; a refused number's nearest values that fit, of
 // the parameter's kind.
 py::dict Field(const FieldText& field, ValueKind kind) {
-  const auto number = [kind](bool has, double value) -> py::object {
-    if (!has) return py::none();
-    if (kind == ValueKind::kInteger) return py::int_(static_cast<std::int64_t>(value));
-    return py::float_(value);
+  const auto number = [kind](const std::optional<FieldText::Neighbour>& n) -> py::object {
+    if (!n) return py::none();
+    if (kind == ValueKind::kInteger) return py::int_(static_cast<std::int64_t>(n->value));
+    return py::float_(n->value);
+  };
+  const auto text = [](const std::optional<FieldText::Neighbour>& n) -> py::object {
+    return n ? py::object(py::str(n->text)) : py::none();
   };
   py::dict d;
   d["ok"] = field.ok;
   d["text"] = Bytes(field.text);
   d["message"] = field.message;
-  d["below"] = number(field.has_below, field.below);
-  d["below_text"] = field.has_below ? py::object(py::str(field.below_text)) : py::none();
-  d["above"] = number(field.has_above, field.above);
-  d["above_text"] = field.has_above ? py::object(py::str(field.above_text)) : py::none();
+  d["below"] = number(field.below);
+  d["below_text"] = text(field.below);
+  d["above"] = number(field.above);
+  d["above_text"] = text(field.above);
   return d;
+}
+
+// A setting's value as the package holds it: a float, an int, bytes.
+py::object SettingValue(const Setting& s) {
+  if (const auto* text = std::get_if<std::string>(&s.value)) return Bytes(*text);
+  if (const auto* integer = std::get_if<std::int64_t>(&s.value)) return py::int_(*integer);
+  return py::float_(std::get<double>(s.value));
 }
 
 // The setting a user's text of a value stands for ("3e-7"), by the key's kind.
@@ -77,8 +88,7 @@ py::dict ReadText(const std::string& key, const std::string& text) {
   py::dict d;
   d["ok"] = read.ok;
   d["message"] = read.message;
-  const Setting& s = read.setting;
-  d["value"] = read.ok ? Value(s.kind, s.real, s.integer, s.text) : py::none();
+  d["value"] = read.ok ? SettingValue(read.setting) : py::none();
   return d;
 }
 
@@ -106,19 +116,19 @@ std::optional<Setting> ToSetting(const std::string& key, ValueKind kind, const p
 }
 
 // The parameter's kind; an unknown key is refused by the writer in its words.
-ValueKind KindOf(const std::string& key) { return KindOfParameter(key).value_or(ValueKind::kReal); }
-
-py::object SettingValue(const Setting& s) { return Value(s.kind, s.real, s.integer, s.text); }
+ValueKind KindOfKey(const std::string& key) {
+  return KindOfParameter(key).value_or(ValueKind::kReal);
+}
 
 py::dict Set(const py::bytes& bytes, const std::vector<std::pair<std::string, py::object>>& values,
              bool nearest) {
   std::vector<Setting> settings;
   for (const auto& [key, value] : values) {
-    const std::optional<Setting> setting = ToSetting(key, KindOf(key), value);
+    const std::optional<Setting> setting = ToSetting(key, KindOfKey(key), value);
     if (!setting) {
-      const char* kind = KindOf(key) == ValueKind::kText      ? "a text (bytes)"
-                         : KindOf(key) == ValueKind::kInteger ? "an integer of 64 bits"
-                                                              : "a real (float)";
+      const char* kind = KindOfKey(key) == ValueKind::kText      ? "a text (bytes)"
+                         : KindOfKey(key) == ValueKind::kInteger ? "an integer of 64 bits"
+                                                                 : "a real (float)";
       throw py::type_error(key + " takes " + kind + ", not " +
                            std::string(py::str(py::type::handle_of(value).attr("__name__"))));
     }
@@ -137,7 +147,7 @@ py::dict Set(const py::bytes& bytes, const std::vector<std::pair<std::string, py
     o["ok"] = s.ok;
     o["message"] = s.message;
     o["value"] = SettingValue(settings[i]);
-    o["field"] = Field(s.field, settings[i].kind);
+    o["field"] = Field(s.field, KindOf(settings[i]));
     o["line"] = s.line;
     o["appended"] = s.appended;
     o["rounded"] = s.rounded;
@@ -163,8 +173,8 @@ std::vector<double> NearestRealValues(const std::vector<double>& values, unsigne
     for (std::size_t i = first; i < values.size(); i += step) {
       const ParameterFileEdit edit =
           SetParameters(record, {RealSetting("IMAX", values[i])}, SettingFit::kNearest);
-      nearest[i] =
-          edit.ok ? edit.settings[0].written.real : std::numeric_limits<double>::quiet_NaN();
+      nearest[i] = edit.ok ? std::get<double>(edit.settings[0].written.value)
+                           : std::numeric_limits<double>::quiet_NaN();
     }
   };
   if (threads == 0) {

@@ -18,11 +18,10 @@ EXAMPLE = os.path.join(os.environ.get("QUILAR_EXAMPLES", os.path.join(SOURCE, "e
 # A run of about a second on the machine of the tests (1.8 million passes).
 STEPS_WORKLOAD = os.path.join(SOURCE, "bench", "workloads", "w3_steps", "Quifile.dat")
 
-# The recorded runs' own comparison rules (the banner's free credit lines).
-sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
-import run_cases  # noqa: E402
-
-mask_credits = run_cases.mask_credits
+# The recorded runs' own comparison rules (the banner's free credit lines), as
+# the programs' end-to-end tests keep them.
+sys.path.insert(0, os.path.join(SOURCE, "tests"))
+from harness.console import mask_credits  # noqa: E402, F401
 
 
 def read(path):

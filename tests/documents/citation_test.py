@@ -1,18 +1,17 @@
-#!/usr/bin/env python3
 """CITATION.cff says what the repository says elsewhere: the version of
 include/quilar/version.h, the holder of LICENSE and the README's first
 paragraph as its abstract, in the fields of the Citation File Format 1.2.0.
-
-Usage: citation_test.py SOURCE_DIR
 """
 import re
-import sys
 from pathlib import Path
+
+import pytest
+
+from harness.programs import SOURCE
 
 
 def fail(message):
-    print(f"citation_test: {message}", file=sys.stderr)
-    sys.exit(1)
+    pytest.fail(message, pytrace=False)
 
 
 def words(text):
@@ -55,8 +54,8 @@ def fields(text):
     return found, authors
 
 
-def main():
-    source = Path(sys.argv[1])
+def test_citation_says_what_the_repository_says():
+    source = Path(SOURCE)
     found, authors = fields((source / "CITATION.cff").read_text(encoding="utf-8"))
     required = ["cff-version", "message", "title", "version", "type", "authors", "license",
                 "abstract"]
@@ -77,6 +76,3 @@ def main():
     if authors != [holder]:
         fail(f"CITATION.cff's authors {authors} are not LICENSE's holder {holder!r}")
 
-
-if __name__ == "__main__":
-    main()

@@ -1,24 +1,25 @@
-#!/usr/bin/env python3
 """An independent derivation of what QUILAR prints and records, compared with the program.
 
-This script knows the model and the text rules on its own: Python floats for
+This file knows the model and the text rules on its own: Python floats for
 the model (IEEE doubles, the same operations in the same order), exact decimal
-arithmetic for the number texts. For each parameter file given it derives the
-standard output and the result file, runs the program on the same file and
-compares both byte for byte. It covers ordinary runs of two or more layers with
-parameter values written with a decimal point (so that Python reads them like
-the program does).
-
-Usage: oracle.py QUILAR QUIFILE [QUIFILE ...]
+arithmetic for the number texts. For each parameter file of tests/data/oracle
+and the shipped example it derives the standard output and the result file,
+runs the program on the same file and compares both byte for byte. It covers
+ordinary runs of two or more layers with parameter values written with a
+decimal point (so that Python reads them like the program does).
 """
 import decimal
+import glob
 import math
 import os
 import shutil
 import struct
-import subprocess
-import sys
-import tempfile
+
+import pytest
+
+from harness.console import first_difference, mask_credits
+from harness.parameter_files import EXAMPLE
+from harness.programs import SOURCE, program
 
 D = decimal.Decimal
 CTX = decimal.Context(prec=800)
@@ -406,50 +407,18 @@ def derive_run(p):
     return stdout.encode("latin-1"), "".join(lines).encode("latin-1")
 
 
-def mask_credits(stdout):
-    lines = stdout.split(b"\n")
-    if len(lines) > 21:
-        for i in range(11, 20):
-            lines[i] = b"<credits>\r"
-    return b"\n".join(lines)
+RUNS = sorted(glob.glob(os.path.join(SOURCE, "tests", "data", "oracle", "*.dat"))) + [EXAMPLE]
 
 
-def main():
-    quilar = os.path.abspath(sys.argv[1])
-    failed = 0
-    for path in sys.argv[2:]:
-        p = read_parameters(path)
-        want_stdout, want_file = derive_run(p)
-        with tempfile.TemporaryDirectory(prefix="quilar-oracle-") as work:
-            shutil.copyfile(path, os.path.join(work, "Quifile.dat"))
-            proc = subprocess.run([quilar], cwd=work, capture_output=True, timeout=300)
-            name = p["FILE"].split("\0")[0].strip(" ")
-            got_file = open(os.path.join(work, name), "rb").read() if os.path.exists(
-                os.path.join(work, name)) else b""
-        problems = []
-        if proc.returncode != 0 or proc.stderr:
-            problems.append("exit %d, stderr %r" % (proc.returncode, proc.stderr[:200]))
-        got_stdout = mask_credits(proc.stdout)
-        if got_stdout != want_stdout:
-            for i, (g, w) in enumerate(zip(got_stdout.split(b"\n"), want_stdout.split(b"\n"))):
-                if g != w:
-                    problems.append("stdout line %d: %r, derived %r" % (i + 1, g, w))
-                    break
-            else:
-                problems.append("stdout length differs")
-        if got_file != want_file:
-            for i, (g, w) in enumerate(zip(got_file.split(b"\n"), want_file.split(b"\n"))):
-                if g != w:
-                    problems.append("result line %d: %r, derived %r" % (i + 1, g[:200], w[:200]))
-                    break
-            else:
-                problems.append("result file length differs")
-        if problems:
-            failed += 1
-            print("FAIL %s: %s" % (path, "; ".join(problems)))
-    print("%d passed, %d failed" % (len(sys.argv) - 2 - failed, failed))
-    return 1 if failed else 0
-
-
-if __name__ == "__main__":
-    sys.exit(main())
+@pytest.mark.parametrize("path", RUNS, ids=lambda path: os.path.relpath(path, SOURCE))
+def test_the_program_prints_and_records_what_is_derived(path, folder):
+    p = read_parameters(path)
+    want_stdout, want_file = derive_run(p)
+    shutil.copyfile(path, folder.file("Quifile.dat"))
+    proc = folder.run(program("quilar"), timeout=300)
+    name = p["FILE"].split("\0")[0].strip(" ")
+    got_file = folder.read(name) if os.path.exists(folder.file(name)) else b""
+    assert (proc.returncode, proc.stderr) == (0, b"")
+    got_stdout = mask_credits(proc.stdout)
+    assert got_stdout == want_stdout, first_difference(got_stdout, want_stdout, "stdout")
+    assert got_file == want_file, first_difference(got_file, want_file, "the result file")

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "quilar/parameters.h"
@@ -323,9 +324,9 @@ TEST(Ensemble, RowsThatCannotBeWrittenAreRefusedBeforeAnythingRuns) {
   told(1, "the nearest values that fit are 1.2345e-7");
   for (const EnsembleRefusal& refusal : plan.refusals()) {
     if (refusal.row != 1) continue;
-    EXPECT_TRUE(refusal.field.has_below);
-    EXPECT_EQ(1.2345e-7, refusal.field.below);
-    EXPECT_EQ("12346-7", refusal.field.above_text);
+    ASSERT_TRUE(refusal.field.below && refusal.field.above);
+    EXPECT_EQ(1.2345e-7, refusal.field.below->value);
+    EXPECT_EQ("12346-7", refusal.field.above->text);
   }
   told(2, "row 3, key KM:");
   told(2, "row 3, key INC:");
@@ -389,7 +390,7 @@ TEST(Ensemble, TheNearestValueThatFitsWhenAskedFor) {
   const RoundedValue& rounded = plan.rounded()[0];
   EXPECT_EQ(1U, rounded.row);
   EXPECT_EQ("IMAX", rounded.key);
-  EXPECT_EQ(1.2346e-7, rounded.written.real);
+  EXPECT_EQ(1.2346e-7, std::get<double>(rounded.written.value));
   EXPECT_EQ("12346-7", rounded.text);
   const std::vector<Kept> records = RunAll(plan, {});
   EXPECT_TRUE(records[0].warnings.empty());

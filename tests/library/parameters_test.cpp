@@ -56,9 +56,9 @@ TEST(Parameters, ASetValueReadsBackExactly) {
   const ParameterFileEdit refused = SetParameters(Example(), {RealSetting("IMAX", 1.23456e-7)});
   ASSERT_FALSE(refused.ok);
   const FieldText& field = refused.settings.front().field;
-  EXPECT_TRUE(field.has_below && field.has_above);
-  EXPECT_LT(field.below, 1.23456e-7);
-  EXPECT_GT(field.above, 1.23456e-7);
+  ASSERT_TRUE(field.below && field.above);
+  EXPECT_LT(field.below->value, 1.23456e-7);
+  EXPECT_GT(field.above->value, 1.23456e-7);
 }
 
 // A parameter file's bytes are read as the run opens the file: a regular file

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """Hostile parameter files: huge, one endless line, NUL bytes, no line ends,
 carriage returns only.
 
@@ -8,21 +7,20 @@ as without the junk where the junk cannot match a key (with a bounded number of
 warnings about it on standard error), an error stop where no layer count can be
 found. The files are made at test time in a fresh folder.
 
-Usage: hostile_parameter_files.py QUILAR CASE [--sanitized] [--accuracy QUILAR_ACCURACY]
-With --sanitized (a build whose every memory access is checked) only a hang is
-caught: the time bound is wider and the memory bound is not applied. With
---accuracy the accuracy study takes the file instead, in bounds of its own: it
-must report what it reports for the file without the junk (or the same stop),
-keeping no more of the file than the lookups read of it, however many runs it
-makes.
+In a sanitizer build (every memory access checked) only a hang is caught: the
+time bound is wider and the memory bound is not applied. In test_study the
+accuracy study takes the file instead, in bounds of its own: it must report
+what it reports for the file without the junk (or the same stop), keeping no
+more of the file than the lookups read of it, however many runs it makes.
 """
-import os
 import re
-import sys
 
-sys.dont_write_bytecode = True  # nothing of the test is left in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import quilar_runner  # noqa: E402
+import pytest
+
+from harness.folders import Folder
+from harness.parameter_files import short_run
+from harness.programs import program, sanitized
+from harness.watched_runs import watched_run
 
 MIB = 1024 * 1024
 SIZE = 100 * MIB
@@ -60,8 +58,7 @@ SHORT = [b"S", b"F", b"I", b"C", b"K", b"D", b"P", b"L", b"U", b"A", b"SW", b"FI
 def write_repeated(folder, records, size, end=b"\n", before=b"", after=b""):
     """Writes "Quifile.dat": `before`, then the records, each followed by `end`,
     repeated to at least `size` bytes, then `after`. The file is written in
-    pieces, so that the test itself stays small: the peak memory of a run
-    counts the memory of the process that started it."""
+    pieces, so that the test itself stays small."""
     block = b"".join(r + end for r in records)
     block *= max(1, MIB // len(block))
     with open(folder.file("Quifile.dat"), "wb") as f:
@@ -72,15 +69,14 @@ def write_repeated(folder, records, size, end=b"\n", before=b"", after=b""):
 
 
 def expect(condition, what, outcome):
-    if not condition:
-        raise AssertionError("%s: %r" % (what, outcome))
+    assert condition, "%s: %r" % (what, outcome)
 
 
 def reference(quilar):
     """The run of the plain parameter file: its output and its result file."""
-    with quilar_runner.Folder() as folder:
-        folder.write("Quifile.dat", quilar_runner.parameter_file())
-        outcome = quilar_runner.run(quilar, folder)
+    with Folder() as folder:
+        folder.write("Quifile.dat", short_run())
+        outcome = watched_run([quilar], folder.path)
         expect(outcome.status == 0, "the plain run ends normally", outcome)
         return outcome.stdout, folder.read("result.out")
 
@@ -101,9 +97,9 @@ def without_wall_times(report):
 
 
 def same_study_as_plain(accuracy, outcome):
-    with quilar_runner.Folder() as plain:
-        plain.write("Quifile.dat", quilar_runner.parameter_file())
-        expected = quilar_runner.run(accuracy, plain, STUDY_ARGS)
+    with Folder() as plain:
+        plain.write("Quifile.dat", short_run())
+        expected = watched_run([accuracy, *STUDY_ARGS], plain.path)
     expect(outcome.status == expected.status and outcome.stderr == expected.stderr,
            "the exit status %d of the study of the plain file" % expected.status, outcome)
     expect(without_wall_times(outcome.stdout) == without_wall_times(expected.stdout),
@@ -120,19 +116,19 @@ def error_stop(outcome, folder):
 
 def large_file(quilar, folder):
     """100 MB of records that almost match keys, then the parameters."""
-    write_repeated(folder, NEAR_MISSES, SIZE, after=quilar_runner.parameter_file())
+    write_repeated(folder, NEAR_MISSES, SIZE, after=short_run())
     return lambda outcome: same_run_as_plain(quilar, outcome, folder)
 
 
 def short_records(quilar, folder):
     """100 MB of one- and two-character records, then the parameters."""
-    write_repeated(folder, SHORT, SIZE, after=quilar_runner.parameter_file())
+    write_repeated(folder, SHORT, SIZE, after=short_run())
     return lambda outcome: same_run_as_plain(quilar, outcome, folder)
 
 
 def single_long_line(quilar, folder):
     """The record of FILE goes on for 100 MB behind its value."""
-    plain = quilar_runner.parameter_file()
+    plain = short_run()
     first_end = plain.index(b"\r\n")
     write_repeated(folder, [b"x" * 1024], SIZE, end=b"", before=plain[:first_end] + b"  ",
                    after=plain[first_end:])
@@ -148,7 +144,7 @@ def nul_bytes(quilar, folder):
 def no_line_ends(quilar, folder):
     """The parameters without line ends, again and again up to 100 MB: one record,
     which only FILE matches; its text runs on into the next parameter."""
-    records = quilar_runner.parameter_file().split(b"\r\n")
+    records = short_run().split(b"\r\n")
     write_repeated(folder, records, SIZE, end=b"")
 
     def check(outcome):
@@ -181,41 +177,33 @@ STUDIES = {"large_file": same_study_as_plain, "short_records": same_study_as_pla
            "single_long_line": same_study_as_plain, "no_line_ends": lambda _, o: study_stop(o)}
 
 
-def main():
-    quilar = os.path.abspath(sys.argv[1])
-    case = sys.argv[2]
-    options = sys.argv[3:]
-    sanitized = "--sanitized" in options
-    accuracy = None
-    if "--accuracy" in options:
-        accuracy = os.path.abspath(options[options.index("--accuracy") + 1])
-    with quilar_runner.Folder() as folder:
-        check = CASES[case](quilar, folder)
-        seconds, peak_kib = SECONDS, PEAK_KIB
-        if accuracy is not None:
-            study = STUDIES[case]
-            check = lambda outcome: study(accuracy, outcome)  # noqa: E731
-            seconds = STUDY_SECONDS
-            peak_kib = STUDY_PEAK_KIB.get(case, STUDY_PEAK_KIB_OTHERWISE)
-            outcome = quilar_runner.run(accuracy, folder, STUDY_ARGS, timeout=300)
-        else:
-            outcome = quilar_runner.run(quilar, folder, timeout=300)
-        print("%s: %.2f s, peak %.1f MiB (the program alone %.1f MiB), exit status %d" % (
-            case, outcome.seconds, outcome.peak_kib / 1024, outcome.own_peak_kib / 1024,
-            outcome.status))
-        try:
-            check(outcome)
-            limit = SANITIZED_SECONDS if sanitized else seconds
-            expect(outcome.seconds < limit, "ends within %g s" % limit, outcome)
-            if not sanitized:
-                expect(outcome.peak_kib < peak_kib,
-                       "peak memory below %d MiB" % (peak_kib // 1024), outcome)
-        except AssertionError as failure:
-            print("FAIL %s: %s" % (case, failure))
-            return 1
-    print("PASS %s" % case)
-    return 0
+@pytest.mark.parametrize("case", sorted(CASES))
+def test_run(case, folder):
+    """quilar on the hostile file."""
+    quilar = program("quilar")
+    check = CASES[case](quilar, folder)
+    outcome = watched_run([quilar], folder.path, timeout=300, small_start=True)
+    within_bounds(case, outcome, check, SECONDS, PEAK_KIB)
 
 
-if __name__ == "__main__":
-    sys.exit(main())
+@pytest.mark.parametrize("case", sorted(STUDIES))
+def test_study(case, folder):
+    """quilar-accuracy on the hostile file."""
+    CASES[case](program("quilar"), folder)
+    accuracy = program("quilar-accuracy")
+    outcome = watched_run([accuracy, *STUDY_ARGS], folder.path, timeout=300,
+                          small_start=True)
+    within_bounds(case, outcome, lambda o: STUDIES[case](accuracy, o), STUDY_SECONDS,
+                  STUDY_PEAK_KIB.get(case, STUDY_PEAK_KIB_OTHERWISE))
+
+
+def within_bounds(case, outcome, check, seconds, peak_kib):
+    print("%s: %.2f s, peak %.1f MiB (the program alone %.1f MiB), exit status %d" % (
+        case, outcome.seconds, outcome.peak_kib / 1024, outcome.own_peak_kib / 1024,
+        outcome.status))
+    check(outcome)
+    limit = SANITIZED_SECONDS if sanitized() else seconds
+    expect(outcome.seconds < limit, "ends within %g s" % limit, outcome)
+    if not sanitized():
+        expect(outcome.peak_kib < peak_kib, "peak memory below %d MiB" % (peak_kib // 1024),
+               outcome)

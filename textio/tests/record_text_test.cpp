@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "quilar/quoted_text.h"
+
 namespace quilar {
 namespace {
 
@@ -11,10 +13,13 @@ TEST(RecordText, ColumnsAreThoseTheDataStillHolds) {
   EXPECT_EQ(RecordColumns("KM", 10, 16), "");
 }
 
-TEST(RecordText, QuotedTextSpellsOutWhatCannotBeSeen) {
+TEST(QuotedText, SpellsOutWhatCannotBeSeenInOneLine) {
   EXPECT_EQ(QuotedText("a\tb\"\x01\\"), "\"a\\tb\\\"\\x01\\\\\"");
   EXPECT_EQ(QuotedText("3.O-7"), "\"3.O-7\"");
   EXPECT_EQ(QuotedText("\xe9"), "\"\\xE9\"");
+  EXPECT_EQ(QuotedText("1\n2\r'"), "\"1\\n2\\r'\"");
+  EXPECT_EQ(QuotedText(std::string_view("\0\x7f", 2)), "\"\\x00\\x7F\"");
+  EXPECT_EQ(QuotedText(""), "\"\"");
 }
 
 }  // namespace

@@ -118,28 +118,18 @@ void WriteCheck(std::string_view bytes, quilar::web::JsonWriter& json) {
 }
 
 void WriteNearest(const quilar::FieldText& field, quilar::web::JsonWriter& json) {
-  json.Key("below");
-  if (field.has_below) {
-    json.BeginObject()
-        .Key("value")
-        .Real(field.below)
-        .Key("text")
-        .Bytes(field.below_text)
-        .EndObject();
-  } else {
-    json.Null();
-  }
-  json.Key("above");
-  if (field.has_above) {
-    json.BeginObject()
-        .Key("value")
-        .Real(field.above)
-        .Key("text")
-        .Bytes(field.above_text)
-        .EndObject();
-  } else {
-    json.Null();
-  }
+  const auto write = [&json](const char* name,
+                             const std::optional<quilar::FieldText::Neighbour>& neighbour) {
+    json.Key(name);
+    if (!neighbour) {
+      json.Null();
+      return;
+    }
+    json.BeginObject().Key("value").Real(neighbour->value).Key("text").Bytes(neighbour->text);
+    json.EndObject();
+  };
+  write("below", field.below);
+  write("above", field.above);
 }
 
 // The file with one parameter set to the value a person typed, by the exact

@@ -1,20 +1,19 @@
-#!/usr/bin/python3
 """quilar-field's writer commands: what `write` offers for values of each kind,
 `set` on a parameter file (every other byte kept, or a refusal on standard
 error and nothing printed), `set-rows` for many rows at once, and `lookup -`
 on files named on standard input.
-
-Usage: field_test.py QUILAR QUILAR_SWEEP QUILAR_FIELD EXAMPLE_QUIFILE
 """
 
 import os
 import struct
 import subprocess
-import sys
 import tempfile
 import unittest
 
-FIELD, EXAMPLE = [os.path.abspath(p) for p in sys.argv[3:5]]
+from harness.parameter_files import EXAMPLE
+from harness.programs import program
+
+FIELD = program("quilar-field")
 
 
 def field(*arguments, data=b""):
@@ -35,11 +34,11 @@ class Write(unittest.TestCase):
                                     'real field so that quilar reads exactly that value; the '
                                     'nearest values that fit are 1.2345e-7 ("12345-7") and '
                                     '1.2346e-7 ("12346-7")'),
-                     ("abc", "refused 'abc' is not a decimal number")],
+                     ("abc", 'refused "abc" is not a decimal number')],
             "integer": [("10", "fits 10"), ("2147483647", "fits #7FFFFFFF"),
-                        ("2.0", "refused '2.0' is not a whole number")],
+                        ("2.0", 'refused "2.0" is not a whole number')],
             "text": [("k.r", "fits k.r"),
-                     ("much-too-long.r", "refused 'much-too-long.r' is longer than the 12 "
+                     ("much-too-long.r", 'refused "much-too-long.r" is longer than the 12 '
                                          "characters of a text field")],
         }
         for kind, cases in rows.items():
@@ -61,8 +60,8 @@ class Set(unittest.TestCase):
         self.assertEqual(done.returncode, 1)
         self.assertEqual(done.stdout, b"")
         self.assertEqual(done.stderr.decode().splitlines(), [
-            "quilar-field: INC: 'x' is not a whole number",
-            "quilar-field: KD: 'KD' is not a parameter key of quilar",
+            'quilar-field: INC: "x" is not a whole number',
+            'quilar-field: KD: "KD" is not a parameter key of quilar',
             "quilar-field: B: quilar reads B from line 10, which is the record of BD; put a "
             "record of B before that line"])
 
@@ -133,6 +132,3 @@ def split_rows(out):
         answers.append((lines, made, lookups))
     return answers
 
-
-if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1])

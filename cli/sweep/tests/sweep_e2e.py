@@ -1,4 +1,3 @@
-#!/usr/bin/python3
 """End to end: quilar-sweep runs every row of a table in threads of one
 process and keeps, in sweep.nc, what quilar itself writes for that row (every
 value, as single precision, bit for bit), with the swept keys, units and
@@ -8,8 +7,6 @@ failed run is recorded and the others go on; an interrupted or killed sweep
 resumes without running again what finished; a store of another sweep is
 refused, never mixed; the files emitted for GNU parallel and SLURM give the
 same store, merged.
-
-Usage: sweep_e2e.py QUILAR QUILAR_SWEEP QUILAR_FIELD QUILAR_TABLE EXAMPLE_QUIFILE
 """
 
 import hashlib
@@ -20,17 +17,16 @@ import shutil
 import signal
 import struct
 import subprocess
-import sys
 import time
-import unittest
 
 import numpy as np
 import xarray
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from sweep_testing import (EXAMPLE, SWEEP, Store, SweepTestCase, bits, by_hand,  # noqa: E402
-                           read_bytes, result_columns, row_file, same_store, summary_rows, sweep,
-                           write)
+from sweep_testing import (EXAMPLE, SWEEP, Store, SweepTestCase, bits, by_hand, read_bytes,
+                           result_columns, row_file, same_store, summary_rows, sweep, write)
+
+if shutil.which("parallel") is None or shutil.which("ncdump") is None:
+    raise RuntimeError("GNU parallel and ncdump are needed (scripts/setup.sh test)")
 
 # Twelve runs over three keys; the last has no layers, which quilar refuses.
 TABLE = ["IMAX,KM,INC"] + ["%s,%s,%d" % (imax, km, inc) for imax in ("1.5e-7", "3e-7", "6e-7")
@@ -217,9 +213,9 @@ class Refusals(SweepTestCase):
              ["row 2 (line 3), key IMAX: 1.23456e-7 cannot be written",
               'the nearest values that fit are 1.2345e-7 ("12345-7") and 1.2346e-7 ("12346-7")']),
             ("INC,IMAX,FILE\nx,1234567,much-too-long.r\n10,3e-7,k.r\n3000000000,1,k.r\n",
-             ["row 1 (line 2), key INC: 'x' is not a whole number",
+             ['row 1 (line 2), key INC: "x" is not a whole number',
               "row 1 (line 2), key IMAX: 1234567 cannot be written",
-              "row 1 (line 2), key FILE: 'much-too-long.r' is longer than the 12 characters of a "
+              'row 1 (line 2), key FILE: "much-too-long.r" is longer than the 12 characters of a '
               "text field",
               "row 3 (line 4), key INC: 3000000000 cannot be written in an integer field"]),
         ]
@@ -234,13 +230,13 @@ class Refusals(SweepTestCase):
         done = sweep(EXAMPLE, table, self.path("out"), "--jobs", "5")
         self.assertEqual(done.returncode, 2)
         first = done.stderr.index("row 1 (line 2), key KM: 1.23456e-7 cannot be written")
-        last = done.stderr.index("row 450 (line 451), key KM: 'x' is not a decimal number")
+        last = done.stderr.index('row 450 (line 451), key KM: "x" is not a decimal number')
         self.assertLess(first, last)
         self.assertFalse(os.path.exists(self.path("out")), "something was written")
 
     def test_the_table_itself(self):
         cases = [
-            ("KD\n5\n", "sweep.csv line 1: 'KD' is not a parameter key of quilar (the key is Kd); "
+            ("KD\n5\n", 'sweep.csv line 1: "KD" is not a parameter key of quilar (the key is Kd); '
                         "the keys are FILE INC AGE SWA SWB SWC SWD SWE SWF BD T B CLI DE FL V "
                         "FRAOPT DL Kd UP R LI IMAX KM CMIN DELTA FTD PRDELH FINTIM"),
             ("KM,KM\n1,2\n", "sweep.csv line 1: key KM appears twice"),
@@ -369,7 +365,7 @@ class CommandLine(SweepTestCase):
              "--quilar is no longer taken: quilar-sweep makes every run with quilar's own code in "
              "its threads (to run another build of quilar, run that build's quilar-sweep)"),
             ([EXAMPLE, table, "out", "--times", "6x"],
-             "--times: '6x' is no time: give seconds, or hours or days with h or d (6h,1d)"),
+             '--times: "6x" is no time: give seconds, or hours or days with h or d (6h,1d)'),
             ([EXAMPLE, table, "out", "--slurm-option", "--time=1"],
              "--slurm-option goes with --emit slurm"),
         ]
@@ -546,8 +542,3 @@ class ProgressBar(SweepTestCase):
         self.assertEqual(done.returncode, 0)
         self.assertIn(b"\r[" + b"#" * 30 + b"] 2/2 runs, 0 failed", shown)
 
-
-if __name__ == "__main__":
-    if shutil.which("parallel") is None or shutil.which("ncdump") is None:
-        sys.exit("sweep_e2e.py: GNU parallel and ncdump are needed (scripts/setup.sh test)")
-    unittest.main(argv=sys.argv[:1])

@@ -1,4 +1,3 @@
-#!/usr/bin/python3
 """quilar-sweep in a hostile folder and on a full disk: a symbolic link
 planted where the sweep writes (a run folder, the lock, the summary's or the
 store's names, a temporary name) is refused with a message naming it, and
@@ -7,18 +6,13 @@ nothing is written through it; a store or summary that cannot be written
 exit status, leaving nothing behind and the files of an earlier sweep as
 they were; every --jobs the sweep takes runs, and one it cannot start is
 told.
-
-Usage: sweep_hostile_test.py QUILAR QUILAR_SWEEP QUILAR_FIELD QUILAR_TABLE EXAMPLE_QUIFILE
 """
 
 import os
 import resource
 import subprocess
-import sys
-import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from sweep_testing import EXAMPLE, SWEEP, SweepTestCase, read_bytes, sweep, write  # noqa: E402
+from sweep_testing import EXAMPLE, SWEEP, SweepTestCase, read_bytes, sweep, write
 
 ROWS = "KM\n" + "".join("%.5f\n" % (0.0001 + 1e-5 * i) for i in range(1100))
 
@@ -143,7 +137,7 @@ class Jobs(SweepTestCase):
                 done = sweep(EXAMPLE, table, self.path("out"), "--jobs", jobs)
                 self.assertEqual(done.returncode, 2)
                 self.assertTrue(done.stderr.startswith(
-                    "quilar-sweep: --jobs takes a whole number from 1 to 1024, not '%s'\n" % jobs),
+                    'quilar-sweep: --jobs takes a whole number from 1 to 1024, not "%s"\n' % jobs),
                     done.stderr)
                 self.assertFalse(os.path.exists(self.path("out")))
         done = sweep(EXAMPLE, table, self.path("out"), "--jobs", "1024", "--keep", "TOTRT")
@@ -167,6 +161,3 @@ class Jobs(SweepTestCase):
         if os.path.exists(self.path("out")):
             self.assertEqual(os.listdir(self.path("out")), [".quilar-sweep.lock"])
 
-
-if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1])

@@ -51,7 +51,7 @@ TEST(SweepTable, ReadsWhatSpreadsheetsWrite) {
 TEST(SweepTable, RefusesWithTheLine) {
   const std::pair<const char*, const char*> cases[] = {
       {"KM\n1\n2,3\n", "t.csv line 3: 2 values for 1 keys"},
-      {"km\n1\n", "t.csv line 1: 'km' is not a parameter key of quilar (the key is KM)"},
+      {"km\n1\n", "t.csv line 1: \"km\" is not a parameter key of quilar (the key is KM)"},
       {"KM\n\"1\n", "t.csv line 2: a quoted value is not closed"},
       {"KM\n1\n\xC3\x28\n", "t.csv line 3: the text is not UTF-8"},
       {"KM\n\xED\xA0\x80\n", "t.csv line 2: the text is not UTF-8"},
@@ -125,14 +125,15 @@ TEST(CommandLine, OptionsAndWhatIsWrongWithThem) {
   const std::pair<std::vector<std::string>, const char*> wrong[] = {
       {{"b", "t"}, "BASE, SWEEP.csv and OUTDIR are needed"},
       {{"b", "t", "o", "x"}, "unexpected argument x"},
-      {{"b", "t", "o", "--jobs", "1025"}, "--jobs takes a whole number from 1 to 1024, not '1025'"},
+      {{"b", "t", "o", "--jobs", "1025"},
+       "--jobs takes a whole number from 1 to 1024, not \"1025\""},
       {{"b", "t", "o", "--tasks", "3"}, "--tasks goes with --emit"},
       {{"b", "t", "o", "--emit", "slurm", "--tasks", "1001"},
-       "--tasks takes a whole number from 1 to 1000, not '1001'"},
+       "--tasks takes a whole number from 1 to 1000, not \"1001\""},
       {{"b", "t", "o", "--task", "4/3"}, "--task takes K/COUNT, as the emitted files give it"},
       {{"b", "t", "o", "--save-every", "0"}, "--save-every takes a number of seconds above 0"},
       {{"b", "t", "o", "--times", "1e400"},
-       "--times: '1e400' is no time: give seconds, or hours or days with h or d (6h,1d)"},
+       "--times: \"1e400\" is no time: give seconds, or hours or days with h or d (6h,1d)"},
       {{"b", "t", "o", "--result-files=yes"}, "unknown option --result-files=yes"},
   };
   for (const auto& [arguments, problem] : wrong) {

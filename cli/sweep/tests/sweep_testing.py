@@ -2,23 +2,24 @@
 run in a temporary folder, quilar run by hand on a row's file, the result
 file's columns as quilar-table names and reads them, and a store's runs as
 netCDF4-python reads them.
-
-The test scripts take the same arguments: QUILAR QUILAR_SWEEP QUILAR_FIELD
-QUILAR_TABLE EXAMPLE_QUIFILE.
 """
 
 import csv
 import io
 import os
 import subprocess
-import sys
 import tempfile
 import unittest
 
 import netCDF4
 import numpy as np
 
-QUILAR, SWEEP, FIELD, TABLE, EXAMPLE = [os.path.abspath(p) for p in sys.argv[1:6]]
+from harness import parameter_files
+from harness.programs import program
+
+QUILAR, SWEEP, FIELD, TABLE = (program(name) for name in ("quilar", "quilar-sweep",
+                                                           "quilar-field", "quilar-table"))
+EXAMPLE = parameter_files.EXAMPLE
 
 
 def write(path, text, mode=None):

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """quilar-table's command line: what --out does with what it names, what a
 signal leaves, the exit status of each kind of failure, a reader that stops
 early, and the long form's layer column.
@@ -7,9 +6,8 @@ early, and the long form's layer column.
 the file a symbolic link leads to and keep its mode, take a name as long as
 the file system allows, and on SIGTERM, SIGINT or SIGHUP leave nothing of its
 temporary file behind, the earlier file as it was, with or without unnamed
-temporary files (the library no_unnamed_files.cpp).
-
-Usage: table_out_test.py QUILAR QUILAR_TABLE NO_UNNAMED_FILES RAISE_SIGNAL EXAMPLE_QUIFILE
+temporary files (the library no_unnamed_files.cpp, which ctest names by
+QUILAR_NO_UNNAMED_FILES; raise_signal.cpp, by QUILAR_SIGNAL_LIBRARY).
 """
 import csv
 import io
@@ -18,38 +16,21 @@ import shutil
 import signal
 import stat
 import subprocess
-import sys
 import tempfile
-import threading
 import unittest
 
-QUILAR, TABLE, NO_UNNAMED, RAISE, EXAMPLE = (os.path.abspath(p) for p in sys.argv[1:6])
+from harness.machine import device_node, fifo_reader, preloaded
+from harness.parameter_files import example_run as run_example
+from harness.programs import built, program
+
+TABLE = program("quilar-table")
+NO_UNNAMED, RAISE = built("QUILAR_NO_UNNAMED_FILES"), built("QUILAR_SIGNAL_LIBRARY")
 OLD = b"an earlier table that must survive\n"
-
-
-def run_example(folder, changes):
-    lines = []
-    with open(EXAMPLE) as f:
-        for line in f.read().splitlines():
-            key = line.split()[0]
-            lines.append(("%-9s%s" % (key, changes[key])) if key in changes else line)
-    with open(os.path.join(folder, "Quifile.dat"), "w") as f:
-        f.write("\n".join(lines) + "\n")
-    subprocess.run([QUILAR], cwd=folder, check=True, stdout=subprocess.DEVNULL)
-    return os.path.join(folder, "potassium.r")
 
 
 def table(*args, env=None, timeout=60):
     return subprocess.run([TABLE] + [str(a) for a in args], capture_output=True, env=env,
                           timeout=timeout)
-
-
-def preloaded(*libraries, **variables):
-    env = dict(os.environ, **variables)
-    env["LD_PRELOAD"] = " ".join(libraries)
-    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
-                                                 "verify_asan_link_order=0"]))
-    return env
 
 
 class Case(unittest.TestCase):
@@ -89,11 +70,7 @@ class Case(unittest.TestCase):
 
 class OutNamesSomethingElse(Case):
     def make_device(self, name, minor):
-        try:
-            os.mknod(self.path(name), 0o666 | stat.S_IFCHR, os.makedev(1, minor))
-        except OSError as error:
-            self.skipTest("cannot make a device node here: %s" % error)
-        return self.path(name)
+        return device_node(self.path(name), minor)
 
     def test_device_is_written_into_and_stays(self):
         null = self.make_device("null", 3)
@@ -111,22 +88,8 @@ class OutNamesSomethingElse(Case):
         os.mkfifo(fifo)
         done = table(self.result, "--out", fifo, timeout=20)
         self.assert_one_line(done, 1, "cannot open", "no process reads from it")
-        got = []
-        reader = threading.Thread(target=lambda: got.append(open(fifo, "rb").read()))
-        reader.start()
-        # Once a writer of ours gets in, the reader is there; keeping it open
-        # holds the reader's end of file back until the table is written.
-        while True:
-            try:
-                held = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
-                break
-            except OSError:
-                threading.Event().wait(0.001)
-        try:
+        with fifo_reader(fifo) as got:
             done = table(self.result, "--out", fifo)
-        finally:
-            os.close(held)
-            reader.join()
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(got, [self.wide])
         self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
@@ -286,6 +249,3 @@ class LongForm(Case):
         self.assertEqual(layers["EXR"], {0})
         self.assertEqual(layers["DXA"], {9})  # the face inside layer INC
 
-
-if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1])

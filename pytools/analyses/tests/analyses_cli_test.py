@@ -1,9 +1,5 @@
-#!/usr/bin/python3
 """quilar-sensitivity and quilar-fit as a user runs them: the files they write,
 what they say, and their exit statuses, in a temporary working directory.
-
-Environment: QUILAR_BIN (the build tree's bin/), QUILAR_EXAMPLE (the example's
-Quifile.dat), QUILAR_SOURCE (the repository, for examples/).
 """
 
 import csv
@@ -14,9 +10,10 @@ import sys
 import tempfile
 import unittest
 
-BIN = os.environ["QUILAR_BIN"]
-EXAMPLE = os.environ["QUILAR_EXAMPLE"]
-SOURCE = os.environ["QUILAR_SOURCE"]
+from harness.parameter_files import EXAMPLE
+from harness.programs import BUILD, SOURCE
+
+BIN = os.path.join(BUILD, "bin")
 SENSITIVITY = os.path.join(BIN, "quilar-sensitivity")
 FIT = os.path.join(BIN, "quilar-fit")
 
@@ -255,6 +252,3 @@ class Examples(Work):
             self.assertIn(line, done.stdout)
             self.assertIn(line, readme)
 
-
-if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1])

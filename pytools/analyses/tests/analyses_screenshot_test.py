@@ -1,11 +1,10 @@
-#!/usr/bin/python3
 """The pages of quilar-sensitivity and quilar-fit, opened in a real headless
 browser (Debian's chromium, a fresh profile, nothing that reaches the
 network), must show their charts: each chart's data colour must cover a
 stretch of the page wider than a legend entry.
 
-Usage: analyses_screenshot_test.py [FOLDER]   (screenshots are kept in FOLDER)
-Environment: QUILAR_BIN, QUILAR_EXAMPLE, QUILAR_SOURCE (as the command tests).
+The screenshots are kept in the folder QUILAR_SCREENSHOTS names, when it names
+one.
 """
 
 import os
@@ -17,17 +16,15 @@ import unittest
 
 from PIL import Image
 
-BIN = os.environ["QUILAR_BIN"]
-EXAMPLE = os.environ["QUILAR_EXAMPLE"]
-SOURCE = os.environ["QUILAR_SOURCE"]
-KEEP = sys.argv[1] if len(sys.argv) > 1 else None
+from harness.browser import color_spans, screenshot
+from harness.parameter_files import EXAMPLE
+from harness.programs import BUILD, SOURCE, built
+
+BIN = os.path.join(BUILD, "bin")
+KEEP = built("QUILAR_SCREENSHOTS")
 sys.path.insert(0, os.path.join(BIN, "..", "python"))
 from quilar.fitting import charts as fit_charts  # noqa: E402
 from quilar.sensitivity_analysis import charts as study_charts  # noqa: E402
-
-# The report's tests' browser and colour spans.
-sys.path.insert(0, os.path.join(SOURCE, "pytools", "report", "tests"))
-from browser_screenshot import color_spans, screenshot  # noqa: E402
 
 WINDOW = (1200, 2600)
 LEGEND_WIDTH = 60
@@ -94,6 +91,3 @@ class PagesInABrowser(unittest.TestCase):
                                   fit_charts.RESIDUAL_COLOR, fit_charts.REGRESSION_COLOR])
         self.assert_drawn("fit", [fit_charts.START_COLOR], LEGEND_WIDTH)
 
-
-if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1])

@@ -1,43 +1,29 @@
-#!/usr/bin/python3
 """quilar-report on what is not the plain case: values at the edge of single
 precision and texts that are no values, a missing file, module or companion
 command, a wrong command line, an --out that names a device, a FIFO, a link,
 a private file or a name as long as the file system takes, a signal while the
 page is written, and a result file of over 100 MB.
-
-Usage: report_cli_test.py QUILAR QUILAR_REPORT EXAMPLE_QUIFILE
 """
 
 import os
-import re
-import resource
 import shutil
 import signal
 import stat
 import subprocess
 import sys
 import tempfile
-import threading
 import unittest
 
-QUILAR, REPORT, EXAMPLE = (os.path.abspath(p) for p in sys.argv[1:4])
+from harness.machine import device_node, fifo_reader
+from harness.parameter_files import EXAMPLE, example_run as run_example
+from harness.programs import program
+
+REPORT = program("quilar-report")
 # The packages beside the command's bin/, as installed and built.
 PACKAGES = os.path.join(os.path.dirname(os.path.realpath(REPORT)), "..", "lib", "quilar", "python")
 OLD = b"an earlier page that must survive\n"
 TOTRT_LINE = 9  # line of the file: the header, then TIME, TIMEH, ... TOTRT is column 8
 LARGEST = b"   .3402823E+39"  # the largest single-precision value in E15.7
-
-
-def run_example(folder, changes=None):
-    with open(EXAMPLE) as f:
-        lines = f.read().splitlines()
-    for key, value in (changes or {}).items():
-        lines = [("%-9s%s" % (key, value)) if line.split()[0] == key else line
-                 for line in lines]
-    with open(os.path.join(folder, "Quifile.dat"), "w") as f:
-        f.write("\n".join(lines) + "\n")
-    subprocess.run([QUILAR], cwd=folder, check=True, stdout=subprocess.DEVNULL)
-    return os.path.join(folder, "potassium.r")
 
 
 def with_fields(source, target, changes):
@@ -174,11 +160,7 @@ class MissingThings(Case):
 
 class Out(Case):
     def test_device_is_written_into_and_stays(self):
-        null = self.path("null")
-        try:
-            os.mknod(null, 0o666 | stat.S_IFCHR, os.makedev(1, 3))
-        except OSError as error:
-            self.skipTest("cannot make a device node here: %s" % error)
+        null = device_node(self.path("null"), 3)
         done = report(self.result, "--out", null)
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertTrue(stat.S_ISCHR(os.lstat(null).st_mode))
@@ -189,20 +171,8 @@ class Out(Case):
         os.mkfifo(fifo)
         done = report(self.result, "--out", fifo, timeout=30)
         self.assert_one_line(done, 1, "cannot open", "no process reads from it")
-        got = []
-        reader = threading.Thread(target=lambda: got.append(open(fifo, "rb").read()))
-        reader.start()
-        while True:  # our writer in: the reader is there and waits for the rest
-            try:
-                held = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
-                break
-            except OSError:
-                threading.Event().wait(0.001)
-        try:
+        with fifo_reader(fifo) as got:
             done = report(self.result, "--out", fifo)
-        finally:
-            os.close(held)
-            reader.join()
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertTrue(got and got[0].startswith(b"<!DOCTYPE html>") and
                         got[0].endswith(b"</html>\n"))
@@ -357,6 +327,3 @@ class LargeResultFile(Case):
                         (size >> 20, peaks[1] >> 20, peaks[0] >> 20))
         self.assertIn("<dd>%d, from " % rows, self.page(self.path("r.html")))
 
-
-if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1])

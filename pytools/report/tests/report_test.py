@@ -1,18 +1,18 @@
-#!/usr/bin/python3
 """End to end: quilar runs the example, quilar-report turns its result file into
 a page, and the page holds what a reader needs and nothing it would fetch.
-
-Usage: report_test.py QUILAR QUILAR_REPORT EXAMPLE_QUIFILE
 """
 
 import os
 import re
 import subprocess
-import sys
 import tempfile
 import unittest
 
-QUILAR, REPORT, EXAMPLE = sys.argv[1:4]
+from harness.parameter_files import EXAMPLE, example_run as run_example
+from harness.programs import program
+from harness.result_files import result_columns as result_fields
+
+QUILAR, REPORT = program("quilar"), program("quilar-report")
 # The parameters each once, in the order the run reads them, with the columns
 # that record them; then the grid and the derived quantities.
 PARAMETER_KEYS = ("BD", "T", "B", "CLI", "DE", "FL", "V", "FRAOPT", "DL", "Kd (KD)", "UP", "R",
@@ -23,29 +23,14 @@ ROW = re.compile(r'<tr><td>([^<]*)</td><td class="number">([^<]*)</td><td>[^<]*<
 WARNINGS = re.compile(r"<h2>Warnings of the run</h2>(.*?)</section>", re.S)
 
 
-def run_example(folder, changes=None):
-    """Runs quilar on the example with some records replaced; the result file."""
-    with open(EXAMPLE) as f:
-        lines = f.read().splitlines()
-    for key, value in (changes or {}).items():
-        lines = [("%-9s%s" % (key, value)) if line.split()[0] == key else line
-                 for line in lines]
-    with open(os.path.join(folder, "Quifile.dat"), "w") as f:
-        f.write("\n".join(lines) + "\n")
-    subprocess.run([QUILAR], cwd=folder, check=True, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
-    return os.path.join(folder, "potassium.r")
-
-
 def report(result, out):
     return subprocess.run([REPORT, result, "--out", out], capture_output=True, text=True)
 
 
 def result_columns(path):
-    with open(path) as f:
-        lines = f.read().split("\n")[1:-1]
-    return [(line[:12].strip(), [float(line[i:i + 15]) for i in range(12, len(line) - 1, 15)])
-            for line in lines]
+    """The result file's columns: (label, [values])."""
+    return [(label.strip(), [float(field) for field in fields])
+            for label, fields in result_fields(path)]
 
 
 class AccuracyLine(unittest.TestCase):
@@ -221,6 +206,3 @@ class ReportOfSomethingElse(unittest.TestCase):
             self.assertRegex(done.stderr, r"Quifile\.dat is not a result file: line 1: ")
             self.assertFalse(os.path.exists(out))
 
-
-if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1])

@@ -1,11 +1,9 @@
-#!/usr/bin/python3
 """The report of the example, opened in a real headless browser (Debian's
 chromium, a fresh profile, nothing that reaches the network), must show every
 chart: each chart's data colour must cover a curve that runs across its axes,
 not only a legend entry.
 
-Usage: screenshot_test.py QUILAR QUILAR_REPORT EXAMPLE_QUIFILE [SCREENSHOT.png]
-The screenshot is kept at SCREENSHOT.png when that is given.
+The screenshot is kept where QUILAR_SCREENSHOT names, when it names a file.
 """
 
 import os
@@ -17,14 +15,16 @@ import unittest
 
 from PIL import Image
 
-QUILAR, REPORT, EXAMPLE = sys.argv[1:4]
-KEEP = sys.argv[4] if len(sys.argv) > 4 else None
+from harness.browser import color_spans, screenshot
+from harness.parameter_files import EXAMPLE  # noqa: E402
+from harness.programs import built, program
+
+QUILAR, REPORT = program("quilar"), program("quilar-report")
+KEEP = built("QUILAR_SCREENSHOT")
 # The package beside the command's bin/, as installed and built.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(REPORT)), "..", "lib", "quilar",
                                 "python"))
 from quilar_report import style  # noqa: E402
-
-from browser_screenshot import color_spans, screenshot  # noqa: E402
 
 WINDOW = (1200, 2400)  # the whole page of the example, table included, and little more
 # A legend entry is a short stroke; a curve across a chart is far wider.
@@ -82,6 +82,3 @@ class ReportInABrowser(unittest.TestCase):
         for color in style.PROFILE_COLORS:
             self.assert_curve(color, LEGEND_WIDTH)
 
-
-if __name__ == "__main__":
-    unittest.main(argv=sys.argv[:1])

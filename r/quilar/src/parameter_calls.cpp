@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "glue.h"
@@ -28,7 +29,7 @@ std::string Shown(std::string text) {
 }
 
 // The parameter's kind; an unknown key is refused by the writer in its words.
-quilar::ValueKind KindOf(const std::string& key) {
+quilar::ValueKind KindOfKey(const std::string& key) {
   return quilar::KindOfParameter(key).value_or(quilar::ValueKind::kReal);
 }
 
@@ -57,7 +58,7 @@ constexpr double kLargestWhole = 9.0e18;
 // for a real, a whole number for an integer. NA stands for no value (NaN is a
 // number, which the writer refuses in its own words).
 ValueSetting ToSetting(const std::string& key, SEXP value) {
-  const quilar::ValueKind kind = KindOf(key);
+  const quilar::ValueKind kind = KindOfKey(key);
   if (Rf_xlength(value) != 1) return Refused("give one value");
   if (TYPEOF(value) == STRSXP) {
     if (STRING_ELT(value, 0) == NA_STRING) return Refused("NA is no value");
@@ -86,8 +87,8 @@ ValueSetting ToSetting(const std::string& key, SEXP value) {
 }
 
 double NumberOf(const quilar::Setting& setting) {
-  return setting.kind == quilar::ValueKind::kInteger ? static_cast<double>(setting.integer)
-                                                     : setting.real;
+  const auto* integer = std::get_if<std::int64_t>(&setting.value);
+  return integer != nullptr ? static_cast<double>(*integer) : std::get<double>(setting.value);
 }
 
 }  // namespace
@@ -148,13 +149,17 @@ extern "C" SEXP quilar_set_(SEXP bytes, SEXP key_sexp, SEXP value, SEXP nearest_
   std::optional<double> written;
   if (outcome.rounded) written = NumberOf(outcome.written);
   const auto number = [](bool has, double v) { return has ? Rcpp::wrap(v) : Rcpp::wrap(NA_REAL); };
+  const auto value = [&number](const std::optional<quilar::FieldText::Neighbour>& n) {
+    return number(n.has_value(), n ? n->value : 0.0);
+  };
+  const auto text = [](const std::optional<quilar::FieldText::Neighbour>& n) {
+    return quilar_r::StringOrNa(n.has_value(), n ? n->text : std::string());
+  };
   return Rcpp::List::create(
       Rcpp::Named("ok") = edit.ok, Rcpp::Named("bytes") = quilar_r::RawOf(edit.bytes),
       Rcpp::Named("message") = edit.ok ? first.message : outcome.message,
-      Rcpp::Named("below") = number(field.has_below, field.below),
-      Rcpp::Named("below_text") = quilar_r::StringOrNa(field.has_below, field.below_text),
-      Rcpp::Named("above") = number(field.has_above, field.above),
-      Rcpp::Named("above_text") = quilar_r::StringOrNa(field.has_above, field.above_text),
+      Rcpp::Named("below") = value(field.below), Rcpp::Named("below_text") = text(field.below),
+      Rcpp::Named("above") = value(field.above), Rcpp::Named("above_text") = text(field.above),
       Rcpp::Named("nearest") = written.has_value() && edit.ok,
       Rcpp::Named("written") = number(written.has_value(), written.value_or(0.0)),
       Rcpp::Named("written_text") = quilar_r::StringOrNa(edit.ok, outcome.field.text));
