@@ -170,7 +170,7 @@ struct ModelState {
 };
 
 // Sizes every per-layer array for indices 0 to INC + 1, all zero. INC must lie in
-// kFewestLayers..kMostLayers (quilar/tables.h).
+// kFewestLayers..kMostLayers (quilar/stop_texts.h).
 void AllocateLayers(ModelState& state);
 
 }  // namespace quilar

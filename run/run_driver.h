@@ -20,7 +20,7 @@
 #include "params/parameter_set.h"
 #include "quilar/arithmetic.h"
 #include "quilar/outcome.h"
-#include "quilar/tables.h"
+#include "quilar/stop_texts.h"
 #include "results/result_file.h"
 #include "results/result_table.h"
 #include "textio/console.h"
@@ -28,7 +28,7 @@
 namespace quilar {
 
 // The words of the ends that are not an error stop (whose texts are kStopTexts,
-// quilar/tables.h), as the program writes them.
+// quilar/stop_texts.h), as the program writes them.
 inline constexpr std::string_view kStepCounterText =
     "the step counter ICOUNT would pass 2147483647; the run needs fewer steps";
 inline constexpr std::string_view kNameMissingText =

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "quilar/fields.h"
+#include "quilar/stop_texts.h"
 
 namespace quilar {
 
@@ -93,24 +94,10 @@ double RoundingBandShare(RoundingBand band, std::int32_t inc);
 inline constexpr int kResultLabelWidth = 12;
 inline constexpr int kResultFieldWidth = 15;
 
-// The layer counts a run takes.
-inline constexpr std::int32_t kFewestLayers = 1;
-inline constexpr std::int32_t kMostLayers = 10000;
+// The layer counts a run takes, kFewestLayers to kMostLayers, are in
+// quilar/stop_texts.h, beside the text that states them.
 
-// The texts the program writes when a run stops: the error stop's message,
-// then the stop line.
-struct StopTexts {
-  std::string_view cannot_open;
-  std::string_view malformed;
-  std::string_view layers_out_of_range;
-  std::string_view stop_line;  // with its CR LF
-};
-inline constexpr StopTexts kStopTexts{
-    "CAN NOT OPEN INPUT FILE - or does not exist",
-    "FORMAT OF INPUT FILE NOT OK - or does not exist",
-    "INC OUT OF RANGE - 1 TO 10000 LAYERS ALLOWED",
-    "Stop - Program terminated.\r\n",
-};
+// The texts the program writes when a run stops (quilar/stop_texts.h).
 StopTexts ProgramStopTexts();  // kStopTexts
 
 // All of the above as one JSON document, for the tools written in other
