@@ -58,12 +58,12 @@ def short_run(**values):
     return joined(edited(values), "\r\n").encode("latin-1")
 
 
-def example_run(folder, values=None):
+def example_run(folder, values=None, **edits):
     """quilar run in `folder` (a path) on the example with the values of some
-    keys replaced: the path of its result file, potassium.r as the example
-    names it."""
+    keys replaced (and the other edits of `edited`): the path of its result
+    file, potassium.r as the example names it."""
     with open(os.path.join(folder, "Quifile.dat"), "w", encoding="utf-8", newline="") as f:
-        f.write(example_text(values))
+        f.write(example_text(values, **edits))
     done = run([program("quilar")], folder)
     assert done.returncode == 0, "the example's run: %r" % done.stderr[-500:]
     return os.path.join(folder, "potassium.r")

@@ -1,7 +1,12 @@
 """A result file as its own layout holds it: a header line, then one line for
 each column, its label in 12 characters and each print time's value in an
-E15.7 field of 15, of single precision."""
+E15.7 field of 15, of single precision; and its rows as quilar-table gives
+them."""
+import csv
+import io
 import struct
+
+from harness.programs import program, run
 
 
 def single(x):
@@ -20,3 +25,11 @@ def result_columns(path):
         columns.append((line[:12].decode("latin-1"),
                         [line[i:i + 15].decode("latin-1") for i in range(12, len(line), 15)]))
     return columns
+
+
+def table_rows(path):
+    """The print times of a result file as quilar-table converts it: one dict
+    for each, of the CSV's texts by column name."""
+    done = run([program("quilar-table"), path], text=True)
+    assert done.returncode == 0, "quilar-table on %s: %s" % (path, done.stderr)
+    return list(csv.DictReader(io.StringIO(done.stdout)))

@@ -1,4 +1,3 @@
-#!/usr/bin/env python3
 """quilar-table on real result files of quilar, read back with Python's csv module.
 
 A run with 100 layers and every block (so that the file repeats labels and shows
@@ -8,196 +7,168 @@ column name unique, and the long form's (variable, layer) pairs unique per print
 time. Files that are not result files must give exit status 2, a message that
 names the line, and no output at all; a large file must convert with bounded
 memory.
-
-Usage: table_e2e.py QUILAR QUILAR_TABLE
 """
 import csv
 import io
 import os
-import resource
-import shutil
-import struct
-import subprocess
-import sys
-import tempfile
 
-QUILAR, TABLE = (os.path.abspath(p) for p in sys.argv[1:3])
-HERE = os.path.dirname(os.path.abspath(__file__))
-EXAMPLE = os.path.join(HERE, "..", "..", "..", "examples", "potassium", "Quifile.dat")
-FAILURES = []
+import pytest
 
+from harness.parameter_files import EXAMPLE, example_run
+from harness.programs import program, run
+from harness.result_files import result_columns, single
+from harness.watched_runs import watched_run
 
-def expect(condition, what):
-    if not condition:
-        FAILURES.append(what)
-        print("FAIL:", what)
-
-
-def single(text):
-    return struct.unpack("<f", struct.pack("<f", float(text)))[0]
-
-
-def run_quilar(work, changes):
-    lines = []
-    with open(EXAMPLE) as f:
-        for line in f.read().splitlines():
-            key = line.split()[0]
-            lines.append(changes.get(key, line))
-    with open(os.path.join(work, "Quifile.dat"), "w") as f:
-        f.write("\n".join(lines) + "\n")
-    subprocess.run([QUILAR], cwd=work, check=True, stdout=subprocess.DEVNULL)
-    return os.path.join(work, "potassium.r")
-
-
-def read_result(path):
-    """Labels and values of a result file, by its own layout."""
-    with open(path, "rb") as f:
-        lines = f.read().split(b"\r\n")
-    assert lines[-1] == b""
-    labels, values = [], []
-    for line in lines[1:-1]:
-        labels.append(line[:12].decode())
-        body = line[12:]
-        values.append([single(body[i:i + 15]) for i in range(0, len(body), 15)])
-    return labels, values
+TABLE = program("quilar-table")
 
 
 def table(*args):
-    return subprocess.run([TABLE] + list(args), capture_output=True, text=True)
+    return run([TABLE, *args], text=True)
 
 
-def check_hundred_layers(work):
-    path = run_quilar(work, {"INC": "INC      100", "FINTIM": "FINTIM   0.25"})
-    labels, values = read_result(path)
+def temporaries(folder):
+    return [n for n in folder.entries() if ".tmp" in n]
+
+
+@pytest.fixture(scope="module")
+def hundred_layers(module_folder):
+    """The result file of a run of 100 layers, its labels and its values (by
+    column, then print time) by its own layout."""
+    path = example_run(module_folder.path, {"INC": "100", "FINTIM": "0.25"})
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data.count(b"\n") == data.count(b"\r\n"), "the result file's lines are not CR LF"
+    columns = result_columns(path)
+    labels = [label for label, _ in columns]
+    values = [[single(field) for field in fields] for _, fields in columns]
+    return path, labels, values
+
+
+@pytest.fixture(scope="module")
+def wide(hundred_layers):
+    done = table(hundred_layers[0])
+    assert done.returncode == 0, "wide: exit %d %s" % (done.returncode, done.stderr)
+    return done.stdout
+
+
+def test_the_file_shows_star_labels(hundred_layers):
+    _, labels, _ = hundred_layers
+    assert len(labels) == 47 + 11 * 100, "%d columns" % len(labels)
+    assert labels.count("DXR(**)     ") == 1 and labels.count("XR(**)      ") == 1, (
+        "the file should show ** labels")
+
+
+def test_wide_form_holds_every_value_under_unique_names(hundred_layers, wide):
+    _, labels, values = hundred_layers
     columns, rows = len(labels), len(values[0])
-    expect(columns == 47 + 11 * 100, "100 layers: %d columns" % columns)
-    expect(labels.count("DXR(**)     ") == 1 and labels.count("XR(**)      ") == 1,
-           "100 layers: the file should show ** labels")
-
-    wide = table(path)
-    expect(wide.returncode == 0, "wide: exit %d %s" % (wide.returncode, wide.stderr))
-    reader = list(csv.reader(io.StringIO(wide.stdout)))
+    reader = list(csv.reader(io.StringIO(wide)))
     header, body = reader[0], reader[1:]
-    expect(len(header) == columns and len(set(header)) == columns, "wide: names not unique")
+    assert len(header) == columns and len(set(header)) == columns, "names not unique"
     for name in ("TIME", "V-pot", "V", "LI", "LI_2", "KD", "XR(101)", "XL(100)", "DXA(99)",
                  "EXR(0)", "DXR(100)", "XL(100)_2", "VOLLAY(100)", "DISLAY(100)"):
-        expect(name in header, "wide: no column %s" % name)
-    expect(header.index("DXR(100)") == 47 + 99, "wide: DXR(100) out of place")
-    expect(len(body) == rows, "wide: %d rows, the file has %d print times" % (len(body), rows))
+        assert name in header, "no column %s" % name
+    assert header.index("DXR(100)") == 47 + 99, "DXR(100) out of place"
+    assert len(body) == rows, "%d rows, the file has %d print times" % (len(body), rows)
     mismatches = sum(single(body[r][c]) != values[c][r] for r in range(rows)
                      for c in range(columns))
-    expect(mismatches == 0, "wide: %d numbers differ from the result file" % mismatches)
+    assert mismatches == 0, "%d numbers differ from the result file" % mismatches
 
-    out = os.path.join(work, "long.csv")
+
+def test_long_form_holds_every_value_once(hundred_layers, folder):
+    path, labels, values = hundred_layers
+    columns, rows = len(labels), len(values[0])
+    out = folder.file("long.csv")
     long = table(path, "--long", "--out", out)
-    expect(long.returncode == 0 and long.stdout == "", "long: exit %d" % long.returncode)
+    assert long.returncode == 0 and long.stdout == "", "exit %d" % long.returncode
     with open(out, newline="") as f:
         reader = csv.DictReader(f)
-        expect(reader.fieldnames == ["time_s", "variable", "layer", "value"], "long: header")
+        assert reader.fieldnames == ["time_s", "variable", "layer", "value"], "header"
         records = list(reader)
-    expect(len(records) == rows * columns, "long: %d rows" % len(records))
+    assert len(records) == rows * columns, "%d rows" % len(records)
     keys = set()
     for i, record in enumerate(records):
         r, c = divmod(i, columns)
-        expect(single(record["time_s"]) == values[0][r], "long: time of row %d" % i)
-        expect(single(record["value"]) == values[c][r], "long: value of row %d" % i)
+        assert single(record["time_s"]) == values[0][r], "time of row %d" % i
+        assert single(record["value"]) == values[c][r], "value of row %d" % i
         keys.add((record["time_s"], record["variable"], record["layer"]))
-        if len(FAILURES) > 20:
-            break
-    expect(len(keys) == len(records), "long: (time, variable, layer) repeats")
+    assert len(keys) == len(records), "(time, variable, layer) repeats"
     by_name = {(x["variable"], x["layer"]) for x in records[:columns]}
     for pair in (("DXR", "100"), ("XR", "101"), ("XL", "100"), ("XL_2", "100"), ("LI_2", "-1"),
                  ("VOLLAY", "1"), ("EXR", "0")):
-        expect(pair in by_name, "long: no %s" % (pair,))
-    expect(not [n for n in os.listdir(work) if ".tmp" in n], "long: a temporary file is left")
-
-    # A result file converted to LF line ends reads alike.
-    lf = os.path.join(work, "lf.r")
-    with open(path, "rb") as f, open(lf, "wb") as g:
-        g.write(f.read().replace(b"\r\n", b"\n"))
-    expect(table(lf).stdout == wide.stdout, "LF line ends: a different table")
-    return path
+        assert pair in by_name, "no %s" % (pair,)
+    assert not temporaries(folder), "a temporary file is left"
 
 
-def check_not_result_files(work, good):
-    with open(good, "rb") as f:
-        data = f.read()
+def test_lf_line_ends_read_alike(hundred_layers, wide, folder):
+    # A result file converted to LF line ends.
+    with open(hundred_layers[0], "rb") as f:
+        lf = folder.write("lf.r", f.read().replace(b"\r\n", b"\n"))
+    assert table(lf).stdout == wide, "a different table"
+
+
+def not_result_files(data):
+    """Each case: what the file holds and the line its message names."""
     second = data.index(b"\r\n") + 2
     third = data.index(b"\r\n", second) + 2
-    cases = {
+    with open(EXAMPLE, "rb") as f:
+        parameter_file = f.read()
+    return {
         "empty": (b"", 1),
-        "parameter file": (open(EXAMPLE, "rb").read(), 1),
+        "parameter file": (parameter_file, 1),
         "cut inside a line": (data[:third + 40], 3),
         "a value that is no number": (data[:second + 20] + b"x" + data[second + 21:], 2),
         "lines of different lengths": (data[:third - 17] + b"\r\n" + data[third:], 3),
         "a label out of place": (data[:third] + b"Q" + data[third + 1:], 3),
         "a column line missing": (data[:second] + data[third:], 2),
     }
-    target = os.path.join(work, "existing.csv")
-    for name, (content, line) in cases.items():
-        bad = os.path.join(work, "bad.r")
-        with open(bad, "wb") as f:
-            f.write(content)
-        result = table(bad)
-        expect(result.returncode == 2, "%s: exit %d" % (name, result.returncode))
-        expect(result.stdout == "", "%s: wrote to standard output" % name)
-        expect(("line %d:" % line) in result.stderr, "%s: %r does not name line %d" %
-               (name, result.stderr, line))
-        with open(target, "w") as f:
-            f.write("kept\n")
-        result = table(bad, "--long", "--out", target)
-        with open(target) as f:
-            expect(result.returncode == 2 and f.read() == "kept\n",
-                   "%s: --out touched the existing file" % name)
-    expect(sorted(os.listdir(work)) == sorted(set(os.listdir(work)) - {n for n in os.listdir(work)
-                                                                        if ".tmp" in n}),
-           "a temporary file is left")
 
 
-def check_bounded_memory(work, good):
-    """A result file of about 100 MB: the conversion holds a fixed amount."""
-    labels, _ = read_result(good)
-    with open(good, "rb") as f:
+@pytest.mark.parametrize("name", [
+    "empty", "parameter file", "cut inside a line", "a value that is no number",
+    "lines of different lengths", "a label out of place", "a column line missing"])
+def test_a_file_that_is_no_result_file_is_refused(hundred_layers, folder, name):
+    with open(hundred_layers[0], "rb") as f:
+        content, line = not_result_files(f.read())[name]
+    bad = folder.write("bad.r", content)
+    result = table(bad)
+    assert result.returncode == 2, "exit %d" % result.returncode
+    assert result.stdout == "", "wrote to standard output"
+    assert ("line %d:" % line) in result.stderr, "%r does not name line %d" % (
+        result.stderr, line)
+    target = folder.write("existing.csv", "kept\n")
+    result = table(bad, "--long", "--out", target)
+    assert result.returncode == 2 and folder.read("existing.csv") == b"kept\n", (
+        "--out touched the existing file")
+    assert not temporaries(folder), "a temporary file is left"
+
+
+@pytest.fixture(scope="module")
+def big_file(hundred_layers, module_folder):
+    """A result file of about 100 MB: each line of the 100 layers' file with
+    its first value repeated."""
+    path, labels, _ = hundred_layers
+    with open(path, "rb") as f:
         lines = f.read().split(b"\r\n")
     rows = 100 * 1000 * 1000 // (15 * len(labels))
-    big = os.path.join(work, "big.r")
+    big = module_folder.file("big.r")
     with open(big, "wb") as f:
         f.write(lines[0] + b"\r\n")
         for line in lines[1:-1]:
             first = line[12:27]
             f.write(line[:12] + first * rows + b"\r\n")
-    size = os.path.getsize(big)
-    for form in ("--wide", "--long"):
-        child = subprocess.Popen([TABLE, big, form, "--out", os.path.join(work, "big.csv")],
-                                 stderr=subprocess.DEVNULL)
-        _, status, usage = os.wait4(child.pid, 0)
-        # A child's peak counts the memory of this script it started from, so
-        # the bound is half the file or this script's own peak, what is more.
-        peak = usage.ru_maxrss * 1024
-        own = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
-        expect(os.waitstatus_to_exitcode(status) == 0, "big file %s: exit status" % form)
-        expect(peak < max(size // 2, own + (1 << 20)), "big file of %d MB %s: %d MB of memory" %
-               (size >> 20, form, peak >> 20))
-        print("%s: %d MB result file, %d MB CSV, peak memory at most %d MB" % (
-            form, size >> 20, os.path.getsize(os.path.join(work, "big.csv")) >> 20, peak >> 20))
+    return big
 
 
-def main():
-    work = tempfile.mkdtemp(prefix="quilar-table-")
-    try:
-        good = check_hundred_layers(work)
-        bad = os.path.join(work, "bad")
-        os.mkdir(bad)
-        check_not_result_files(bad, good)
-        check_bounded_memory(work, good)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    if FAILURES:
-        print("%d failures" % len(FAILURES))
-        return 1
-    print("all quilar-table cases passed")
-    return 0
-
-
-if __name__ == "__main__":
-    sys.exit(main())
+@pytest.mark.parametrize("form", ["--wide", "--long"])
+def test_a_large_file_converts_in_bounded_memory(big_file, folder, form):
+    """The conversion holds a fixed amount: at most half the file."""
+    size = os.path.getsize(big_file)
+    out = folder.file("big.csv")
+    # Started from a bare Python, so that the peak is the program's own.
+    done = watched_run([TABLE, big_file, form, "--out", out], folder.path, timeout=600,
+                       small_start=True)
+    assert done.status == 0, "exit status: %r" % done
+    assert done.peak_kib * 1024 < size // 2, "big file of %d MB: %d MB of memory" % (
+        size >> 20, done.peak_kib >> 10)
+    print("%s: %d MB result file, %d MB CSV, peak memory at most %d MB" % (
+        form, size >> 20, os.path.getsize(out) >> 20, done.peak_kib >> 10))
