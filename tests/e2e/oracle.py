@@ -13,13 +13,13 @@ import glob
 import math
 import os
 import shutil
-import struct
 
 import pytest
 
 from harness.console import first_difference, mask_credits
 from harness.parameter_files import EXAMPLE
 from harness.programs import SOURCE, program
+from harness.result_files import single
 
 D = decimal.Decimal
 CTX = decimal.Context(prec=800)
@@ -86,10 +86,6 @@ def g12_5(x):
         s = s.ljust(max(p, 0) + max(5 - p, 0), "0")
         text = sign + s[:p] + "." + s[p:p + max(5 - p, 0)] + "    "
     return text.rjust(12)
-
-
-def single(x):
-    return struct.unpack("<f", struct.pack("<f", x))[0]
 
 
 def e15_7(x):
