@@ -26,18 +26,35 @@ constexpr double kLookSeconds = 0.01;
 // The window when none is asked for: records per thread, and at least.
 constexpr std::size_t kRecordsPerThread = 8;
 constexpr std::size_t kFewestRecords = 32;
+// While every record so far has been small, the window when none is asked
+// for grows to this many records per thread, so that the threads of a quick
+// ensemble go on while the consumer is a few milliseconds late; a record
+// larger than kSmallRecordBytes brings it back to kRecordsPerThread, and
+// gives up its memory once the consumer has had it.
+constexpr std::size_t kSmallRecordsPerThread = 32;
+constexpr std::size_t kSmallRecordBytes = 64 * 1024;
+
+// The bytes of a record's kept values.
+std::size_t RecordBytes(const EnsembleRun& record) {
+  return record.values.size() * sizeof(float) + record.numbers.size() * sizeof(double) +
+         record.times.size() * sizeof(double) + record.widths.size() * sizeof(std::int32_t);
+}
 
 class EnsembleRunner {
  public:
+  // `window` records at most, or up to `small_window` while the records are
+  // small.
   EnsembleRunner(const EnsemblePlanData& plan, const EnsembleOptions& options, unsigned threads,
-                 std::size_t window)
+                 std::size_t window, std::size_t small_window)
       : plan_(plan),
         options_(options),
         rows_(plan.ensemble.rows.size()),
+        slot_count_(std::max(window, small_window)),
+        large_window_(window),
+        slots_(slot_count_),
         window_(window),
-        slots_(window),
         workers_left_(threads) {
-    for (std::size_t i = window; i > 0; --i) free_slots_.push_back(i - 1);
+    for (std::size_t i = slot_count_; i > 0; --i) free_slots_.push_back(i - 1);
     // The console is kept only with the whole run.
     if (!options.keep_results) run_options_.console = [](std::string_view) {};
     run_options_.cancel = &stop_runs_;
@@ -70,7 +87,7 @@ class EnsembleRunner {
         if (stop_starting_ || next_row_ >= rows_) break;
         row = next_row_++;
         if (options_.order == EnsembleOrder::kRowOrder) {
-          slot = row % window_;
+          slot = row % slot_count_;
         } else {
           slot = free_slots_.back();
           free_slots_.pop_back();
@@ -83,6 +100,13 @@ class EnsembleRunner {
         const std::lock_guard<std::mutex> lock(mutex_);
         ++finished_;
         if (record.outcome != Outcome::kNormalEnd) ++failed_;
+        if (RecordBytes(record) > kSmallRecordBytes) {
+          any_large_ = true;
+          window_ = large_window_;
+        } else if (!any_large_) {
+          window_ = slot_count_;
+        }
+        widest_window_ = std::max(widest_window_, window_);
         slots_[slot].ready = true;
         if (options_.order == EnsembleOrder::kAsFinished) ready_.push_back(slot);
         ++waiting_;
@@ -121,7 +145,9 @@ class EnsembleRunner {
         if (batch.empty() && workers_left_ == 0) break;
       }
       for (const std::size_t slot : batch) {
-        if (consumer) consumer(slots_[slot].record);
+        EnsembleRun& record = slots_[slot].record;
+        if (consumer) consumer(record);
+        if (RecordBytes(record) > kSmallRecordBytes) GiveUpValues(record);
       }
       if (!batch.empty()) {
         bool wake = false;
@@ -160,6 +186,7 @@ class EnsembleRunner {
     end.failed = delivered_failed_;
     end.cancelled = cancelled_;
     end.most_waiting = most_waiting_;
+    end.window = widest_window_;
   }
 
  private:
@@ -168,10 +195,19 @@ class EnsembleRunner {
     bool ready = false;
   };
 
+  // A large record's memory, once the consumer has had it: a slot keeps no
+  // more than a small record's.
+  static void GiveUpValues(EnsembleRun& record) {
+    record.times = {};
+    record.widths = {};
+    record.values = {};
+    record.numbers = {};
+  }
+
   // With the lock held: a row may start.
   bool HasRoom() const {
     if (options_.order == EnsembleOrder::kRowOrder) return next_row_ < delivered_ + window_;
-    return !free_slots_.empty();
+    return slot_count_ - free_slots_.size() < window_;
   }
 
   // With the lock held: the records that the consumer may have now, in the
@@ -182,8 +218,8 @@ class EnsembleRunner {
       ready_.clear();
       return;
     }
-    for (std::size_t row = delivered_; row < next_row_ && slots_[row % window_].ready; ++row) {
-      batch.push_back(row % window_);
+    for (std::size_t row = delivered_; row < next_row_ && slots_[row % slot_count_].ready; ++row) {
+      batch.push_back(row % slot_count_);
     }
   }
 
@@ -194,7 +230,7 @@ class EnsembleRunner {
     if (workers_left_ == 0) return true;
     const bool next_ready = options_.order == EnsembleOrder::kAsFinished
                                 ? !ready_.empty()
-                                : delivered_ < next_row_ && slots_[delivered_ % window_].ready;
+                                : delivered_ < next_row_ && slots_[delivered_ % slot_count_].ready;
     if (!next_ready) return false;
     return workers_waiting_ > 0 || waiting_ * 4 >= window_ || next_row_ >= rows_ || stop_starting_;
   }
@@ -268,7 +304,8 @@ class EnsembleRunner {
   const EnsemblePlanData& plan_;
   const EnsembleOptions& options_;
   const std::size_t rows_;
-  const std::size_t window_;
+  const std::size_t slot_count_;    // the most records the window ever holds
+  const std::size_t large_window_;  // the window once a record was large
   RunOptions run_options_;
   std::vector<Slot> slots_;
   std::atomic<bool> stop_runs_{false};
@@ -283,6 +320,9 @@ class EnsembleRunner {
   std::size_t failed_ = 0;
   std::size_t waiting_ = 0;  // finished, not yet delivered
   std::size_t most_waiting_ = 0;
+  std::size_t window_;  // the records a row may start ahead of the consumer
+  std::size_t widest_window_ = window_;
+  bool any_large_ = false;               // a record so far was larger than kSmallRecordBytes
   std::vector<std::size_t> free_slots_;  // as they finish: the slots no record holds
   std::deque<std::size_t> ready_;        // as they finish: records in the order they came
   unsigned workers_left_;
@@ -308,9 +348,13 @@ EnsembleEnd RunEnsemble(const EnsemblePlan& plan, const EnsembleOptions& options
   const std::size_t window =
       options.window > 0 ? options.window
                          : std::max(detail::kFewestRecords, detail::kRecordsPerThread * threads);
+  // With whole runs kept, or a window asked for, the window stays as it is.
+  const std::size_t small_window =
+      options.window > 0 || options.keep_results
+          ? window
+          : std::max(detail::kFewestRecords, detail::kSmallRecordsPerThread * threads);
   end.threads = threads;
-  end.window = window;
-  detail::EnsembleRunner runner(data, options, threads, window);
+  detail::EnsembleRunner runner(data, options, threads, window, small_window);
   detail::RunInThreads(
       threads + 1,
       [&](unsigned i) {

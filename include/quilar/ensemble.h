@@ -280,12 +280,14 @@ struct EnsembleOptions {
   unsigned threads = 0;
   EnsembleOrder order = EnsembleOrder::kRowOrder;
   // The most records finished and not yet handed to the consumer (0: 8 per
-  // thread, at least 32). In row order a thread starts row r only once every
-  // row before r - window has been delivered, so a slow row or a slow
-  // consumer holds back at most `window` records; as they finish, the threads
-  // wait while `window` records wait for the consumer. Memory: the records of
-  // the window (each its kept values; with keep_results each whole run) and
-  // the runs under way, whatever the number of rows.
+  // thread, at least 32; while every record so far has kept at most 64 KiB of
+  // values and whole runs are not kept, 32 per thread). In row order a thread
+  // starts row r only once every row before r - window has been delivered, so
+  // a slow row or a slow consumer holds back at most `window` records; as they
+  // finish, the threads wait while `window` records wait for the consumer.
+  // Memory: the records of the window (each its kept values; with
+  // keep_results each whole run) and the runs under way, whatever the number
+  // of rows; a record of more than 64 KiB gives its memory up once delivered.
   std::size_t window = 0;
   // Called from the caller's thread at most every progress_seconds, and once
   // when the last record has been delivered.
@@ -312,7 +314,7 @@ struct EnsembleEnd {
   std::size_t failed = 0;                 // of them, runs that did not end normally
   bool cancelled = false;                 // the cancel flag stopped the ensemble
   unsigned threads = 0;                   // the threads that made runs
-  std::size_t window = 0;                 // the window used
+  std::size_t window = 0;                 // the widest window used
   std::size_t most_waiting = 0;           // the most records finished and not yet delivered at once
 };
 

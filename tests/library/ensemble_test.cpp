@@ -638,6 +638,41 @@ TEST(Ensemble, ASlowConsumerStaysWithinTheWindow) {
   }
 }
 
+// The window when none is asked for: 32 records per thread while the records
+// are small, 8 per thread (at least 32) once one is large; a large record
+// reaches the consumer whole.
+TEST(Ensemble, TheWindowIsWideForSmallRecordsOnly) {
+  EnsembleOptions options;
+  options.threads = 2;
+  Ensemble small;
+  small.base = Example();
+  for (int i = 0; i < 100; ++i) small.rows.push_back(Texts({{"FINTIM", "0.25"}}));
+  small.keep = {"TOTRT"};
+  const EnsemblePlan small_plan = PlanEnsemble(small);
+  ASSERT_TRUE(small_plan.ok());
+  EXPECT_EQ(64U, RunEnsemble(small_plan, options, nullptr).window);
+
+  // XLC of 2000 layers at its 3 print times, with the file numbers: over 64
+  // KiB a record.
+  options.file_numbers = true;
+  Ensemble large = small;
+  large.rows.assign(6, Texts({{"INC", "2000"}, {"FINTIM", "0.05"}}));
+  large.keep = {"XLC(*)"};
+  const EnsemblePlan large_plan = PlanEnsemble(large);
+  ASSERT_TRUE(large_plan.ok());
+  std::size_t delivered = 0;
+  const EnsembleEnd end = RunEnsemble(large_plan, options, [&](const EnsembleRun& run) {
+    ASSERT_EQ(Outcome::kNormalEnd, run.outcome) << run.message;
+    EXPECT_GT(run.values.size() * sizeof(float) + run.numbers.size() * sizeof(double),
+              64U * 1024);
+    EXPECT_EQ(run.values.size(), run.times.size() * 2000);
+    EXPECT_EQ(run.values.size(), run.numbers.size());
+    ++delivered;
+  });
+  EXPECT_EQ(6U, delivered);
+  EXPECT_EQ(32U, end.window);
+}
+
 // What the caller's callbacks throw stops the ensemble and comes out of it.
 TEST(Ensemble, ExceptionsOfTheCallbacksStopTheEnsemble) {
   Ensemble e;
