@@ -19,7 +19,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness.machine import device_node, fifo_reader, preloaded
+from harness.machine import device_node, fifo_reader, flagged, preloaded
 from harness.parameter_files import example_run as run_example
 from harness.programs import built, program
 
@@ -142,20 +142,11 @@ class OutNamesSomethingElse(Case):
         os.mkdir(self.path("out"))
         with open(self.path("out", "t.csv"), "wb") as f:
             f.write(OLD)
-        for flagged, flag, out in (("t.csv", "i", "t.csv"), ("t.csv", "a", "t.csv"),
+        for name, flag, out in (("t.csv", "i", "t.csv"), ("t.csv", "a", "t.csv"),
                                    (".", "a", "new.csv")):
-            with self.subTest(flagged=flagged, flag=flag):
-                target = self.path("out", flagged)
-                try:
-                    if subprocess.run(["chattr", "+" + flag, target]).returncode != 0:
-                        self.skipTest("chattr cannot set flags here (it needs the superuser "
-                                      "and a file system that keeps them)")
-                except FileNotFoundError:
-                    self.skipTest("no chattr")
-                try:
+            with self.subTest(flagged=name, flag=flag):
+                with flagged(self.path("out", name), flag):
                     done = table(not_result, "--out", self.path("out", out))
-                finally:
-                    subprocess.run(["chattr", "-" + flag, target])
                 self.assert_one_line(done, 1, "cannot rename", "Operation not permitted")
                 self.assertEqual(self.entries("out"), ["t.csv"])
                 with open(self.path("out", "t.csv"), "rb") as f:

@@ -14,7 +14,7 @@ import sys
 import tempfile
 import unittest
 
-from harness.machine import device_node, fifo_reader
+from harness.machine import device_node, fifo_reader, flagged
 from harness.parameter_files import EXAMPLE, example_run as run_example
 from harness.programs import program
 
@@ -223,20 +223,11 @@ class Out(Case):
         os.mkdir(self.path("out"))
         with open(self.path("out", "r.html"), "wb") as f:
             f.write(OLD)
-        for flagged, flag, out in (("r.html", "i", "r.html"), ("r.html", "a", "r.html"),
+        for name, flag, out in (("r.html", "i", "r.html"), ("r.html", "a", "r.html"),
                                    (".", "a", "new.html")):
-            with self.subTest(flagged=flagged, flag=flag):
-                target = self.path("out", flagged)
-                try:
-                    if subprocess.run(["chattr", "+" + flag, target]).returncode != 0:
-                        self.skipTest("chattr cannot set flags here (it needs the superuser "
-                                      "and a file system that keeps them)")
-                except FileNotFoundError:
-                    self.skipTest("no chattr")
-                try:
+            with self.subTest(flagged=name, flag=flag):
+                with flagged(self.path("out", name), flag):
                     done = report(EXAMPLE, "--out", self.path("out", out))
-                finally:
-                    subprocess.run(["chattr", "-" + flag, target])
                 self.assert_one_line(done, 1, "cannot rename", "Operation not permitted")
                 self.assertEqual(self.entries("out"), ["r.html"])
                 with open(self.path("out", "r.html"), "rb") as f:
