@@ -107,6 +107,14 @@ std::unique_ptr<ParameterFile> OpenForReading(const std::filesystem::path& path,
   return file;
 }
 
+// A read that failed after the file was opened: the reason errno gives (EIO
+// where it gives none), and no bytes.
+void FailedRead(ParameterFileBytes& read) {
+  read.error = errno != 0 ? errno : EIO;
+  read.reason = CannotOpenReason(read.error);
+  read.bytes.clear();
+}
+
 }  // namespace
 
 std::string LookedUpRecords(std::string_view bytes) {
@@ -123,9 +131,7 @@ ParameterFileBytes ReadLookedUpRecords(const std::filesystem::path& path) {
   if (file == nullptr) return read;
   errno = 0;
   if (!CutToLookups(*file, read.bytes)) {
-    read.error = errno != 0 ? errno : EIO;
-    read.reason = CannotOpenReason(read.error);
-    read.bytes.clear();
+    FailedRead(read);
     return read;
   }
   read.ok = true;
@@ -146,9 +152,7 @@ ParameterFileBytes ReadParameterFileBytes(const std::filesystem::path& path) {
       read.bytes.append(file->buffer.data(), got);
     }
     if (std::ferror(file->stream) != 0) {
-      read.error = errno != 0 ? errno : EIO;
-      read.reason = CannotOpenReason(read.error);
-      read.bytes.clear();
+      FailedRead(read);
       return read;
     }
   }
