@@ -37,9 +37,9 @@ def _bounds(parameters, free, starts, given, lookups):
             raise InputError(f"bounds for {key}, which is not a free parameter")
     for key, start in zip(free, starts):
         if key in given:
-            spec = given[key]
-            r = (parse_range(parameters, key, spec, lookups=lookups) if isinstance(spec, str)
-                 else parse_range(parameters, key, spec[0], spec[1], lookups=lookups))
+            bound = given[key]
+            r = (parse_range(parameters, key, bound, lookups=lookups) if isinstance(bound, str)
+                 else parse_range(parameters, key, bound[0], bound[1], lookups=lookups))
             if not r.low <= start <= r.high:
                 raise InputError(f"{r.given}: the file's value {start:.7g}, where the fit "
                                  "starts, is outside the bounds")

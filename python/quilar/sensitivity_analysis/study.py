@@ -276,11 +276,11 @@ def _ranges(parameters, vary):
         raise InputError("no parameter to vary: give vary={KEY: 'LOW:HIGH', ...}")
     lookups = parameters._lookups()
     ranges = []
-    for key, spec in dict(vary).items():
-        if isinstance(spec, str):
-            ranges.append(parse_range(parameters, key, spec, lookups=lookups))
+    for key, given in dict(vary).items():
+        if isinstance(given, str):
+            ranges.append(parse_range(parameters, key, given, lookups=lookups))
         else:
-            low, high = spec
+            low, high = given
             ranges.append(parse_range(parameters, key, low, high, lookups=lookups))
     return ranges
 

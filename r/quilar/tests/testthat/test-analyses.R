@@ -16,7 +16,7 @@ test_that("a one-at-a-time study reads indices.csv with the grid's error beside 
   expect_true(file.exists(attr(indices, "report")))
 })
 
-test_that("a bad spec is an error of class quilar_input_error naming it", {
+test_that("a bad range is an error of class quilar_input_error naming it", {
   program("QUILAR_SENSITIVITY")
   expect_error(quilar_sensitivity(quilar_example(), list(KD = "1:2"), grid_error = FALSE),
                "'KD' is not a parameter key of quilar", class = "quilar_input_error")
