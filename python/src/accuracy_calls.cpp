@@ -32,8 +32,6 @@ namespace accuracy = quilar::accuracy;
 
 constexpr std::chrono::milliseconds kWatchInterval{50};
 
-py::bytes Bytes(std::string_view text) { return py::bytes(text.data(), text.size()); }
-
 std::string_view StateName(accuracy::RunState state) {
   switch (state) {
     case accuracy::RunState::kWaiting:

@@ -5,8 +5,10 @@
 #include <pybind11/pybind11.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "quilar/parameter_writer.h"
 #include "quilar/tables.h"
 
 namespace quilar::python {
@@ -43,6 +45,13 @@ std::string PathArgument(const py::handle& path);
 // sweep(): the rows of a table planned and run on the library's ensemble,
 // their kept outputs as arrays (ensemble_calls.cpp).
 void BindEnsemble(py::module_& m);
+
+// Bytes of the text, as the package holds the program's texts.
+inline py::bytes Bytes(std::string_view text) { return py::bytes(text.data(), text.size()); }
+
+// A setting's value as the package holds it: a float, an int, bytes
+// (parameter_file.cpp).
+py::object SettingValue(const Setting& s);
 
 // Columns as dicts: label, name, variable, index, kind ("scalar", "element",
 // "layer"), unit, meaning (program_tables.cpp).

@@ -32,8 +32,6 @@ namespace {
 
 constexpr double kWatchSeconds = 0.05;
 
-py::bytes Bytes(std::string_view text) { return py::bytes(text.data(), text.size()); }
-
 // One cell of a row: None leaves the base file's value; a number is a value
 // of the key's kind (an integral float for an integer); bytes are a text's
 // bytes; anything else is read as a user writes a value, by its str, so that
@@ -139,10 +137,7 @@ py::dict PlanDict(const EnsemblePlan& plan) {
     py::dict r;
     r["row"] = value.row;
     r["key"] = value.key;
-    const auto* integer = std::get_if<std::int64_t>(&value.written.value);
-    r["written"] = integer != nullptr
-                       ? py::object(py::int_(*integer))
-                       : py::object(py::float_(std::get<double>(value.written.value)));
+    r["written"] = SettingValue(value.written);
     r["text"] = value.text;
     r["message"] = value.message;
     rounded.append(r);

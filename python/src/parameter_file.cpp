@@ -24,8 +24,6 @@
 namespace quilar::python {
 namespace {
 
-py::bytes Bytes(std::string_view text) { return py::bytes(text.data(), text.size()); }
-
 py::object Value(ValueKind kind, double real, std::int64_t integer, std::string_view text) {
   switch (kind) {
     case ValueKind::kReal:
@@ -73,13 +71,6 @@ py::dict Field(const FieldText& field, ValueKind kind) {
   d["above"] = number(field.above);
   d["above_text"] = text(field.above);
   return d;
-}
-
-// A setting's value as the package holds it: a float, an int, bytes.
-py::object SettingValue(const Setting& s) {
-  if (const auto* text = std::get_if<std::string>(&s.value)) return Bytes(*text);
-  if (const auto* integer = std::get_if<std::int64_t>(&s.value)) return py::int_(*integer);
-  return py::float_(std::get<double>(s.value));
 }
 
 // The setting a user's text of a value stands for ("3e-7"), by the key's kind.
@@ -220,6 +211,12 @@ void WriteFile(const py::object& path, const py::bytes& bytes) {
 }
 
 }  // namespace
+
+py::object SettingValue(const Setting& s) {
+  if (const auto* text = std::get_if<std::string>(&s.value)) return Bytes(*text);
+  if (const auto* integer = std::get_if<std::int64_t>(&s.value)) return py::int_(*integer);
+  return py::float_(std::get<double>(s.value));
+}
 
 void BindParameterFile(py::module_& m) {
   m.def("read_parameters", &Read, py::arg("bytes"),

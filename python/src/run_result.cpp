@@ -19,8 +19,6 @@
 namespace quilar::python {
 namespace {
 
-py::bytes Bytes(std::string_view text) { return py::bytes(text.data(), text.size()); }
-
 // The values as an array of shape (columns, rows), each column contiguous: its
 // transpose is the wide table, one row per print time, in the order a data
 // frame keeps its columns. Filled without the interpreter's lock.
